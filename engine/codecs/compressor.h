@@ -1,0 +1,99 @@
+// An installed video compressor: one entry of the fixed table behind the compression
+// manager. Each entry says which frames it takes, and opens encoders that turn one
+// uncompressed frame (bottom-up DIB rows, as stored in an AVI file) into one compressed
+// frame, in order, with no delay.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/avi/avi_types.h"
+
+namespace moravel::codecs {
+
+using avi::BITMAPINFOHEADER;
+using avi::FOURCC;
+using avi::HRESULT;
+using avi::RGBQUAD;
+
+// One named choice of a compressor's settings ("Preset": "veryfast", "medium", ...).
+struct CompressorSetting {
+  std::string name;
+  std::vector<std::string> choices;
+  int current = 0;  // index into choices
+};
+
+// The settings of one compressor; what its configuration dialog edits. Kept for the rest of
+// the program's run.
+class CompressorSettings {
+ public:
+  std::vector<CompressorSetting>& items() { return items_; }
+  const std::vector<CompressorSetting>& items() const { return items_; }
+  // The current choice of the setting called name, or empty when there is none.
+  std::string value(const std::string& name) const;
+
+ private:
+  std::vector<CompressorSetting> items_;
+};
+
+// Everything an encoder needs to know about the frames it will get.
+struct EncoderParams {
+  BITMAPINFOHEADER input;          // uncompressed, bottom-up
+  std::vector<RGBQUAD> palette;    // for 1-, 4- and 8-bit input
+  std::int32_t quality = 5000;     // 0..10000, higher is better
+  std::uint32_t keyFrameEvery = 0; // 0: the encoder's own choice
+  std::uint32_t rate = 1000;       // frame rate = rate / scale
+  std::uint32_t scale = 1000;
+};
+
+class VideoEncoder {
+ public:
+  virtual ~VideoEncoder() = default;
+  // The stream format the compressed stream stores: a BITMAPINFOHEADER whose
+  // biCompression is the codec's code, followed by any codec data the decoder needs.
+  virtual std::vector<std::uint8_t> outputFormat() const = 0;
+  // Compresses one frame of input.biSizeImage bytes. On success `out` holds the compressed
+  // frame and `keyFrame` says whether it is one.
+  virtual HRESULT encode(const std::uint8_t* frame, std::size_t size, bool forceKeyFrame,
+                         std::vector<std::uint8_t>& out, bool& keyFrame) = 0;
+};
+
+class Compressor {
+ public:
+  virtual ~Compressor() = default;
+  virtual FOURCC code() const = 0;
+  virtual std::string shortName() const = 0;   // at most 16 characters
+  virtual std::string description() const = 0;
+  // True when it can compress frames of this format (depth, size).
+  virtual bool accepts(const BITMAPINFOHEADER& input) const = 0;
+  virtual std::unique_ptr<VideoEncoder> open(const EncoderParams& params, HRESULT& error) = 0;
+  CompressorSettings& settings() { return settings_; }
+
+ protected:
+  CompressorSettings settings_;
+};
+
+// The installed compressors, in index order. Tests may add their own entries.
+class CompressorTable {
+ public:
+  static CompressorTable& instance();
+  std::size_t size() const { return entries_.size(); }
+  Compressor* at(std::size_t index) const {
+    return index < entries_.size() ? entries_[index].get() : nullptr;
+  }
+  // The first entry with this code (letter case counts), or null.
+  Compressor* find(FOURCC code) const;
+  void add(std::unique_ptr<Compressor> entry) { entries_.push_back(std::move(entry)); }
+  // Removes the entries added after the first `count` (for tests).
+  void truncate(std::size_t count) {
+    if (count < entries_.size()) entries_.resize(count);
+  }
+
+ private:
+  CompressorTable();
+  std::vector<std::unique_ptr<Compressor>> entries_;
+};
+
+}  // namespace moravel::codecs

@@ -1,0 +1,115 @@
+// TAviComposer: the writer component. It turns a sequence of frame bitmaps of one size and
+// depth into an AVI file with one video stream and, optionally, a soundtrack, either
+// straight into the target ("on the fly") or through a scratch file and a save step.
+//
+// A job: set the properties, BeginVideo, AddPicture (or AddBitmapFrame) per frame,
+// EndVideo, WriteOutput. Failures are raised as EngineError with English messages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/avi/avi_handles.h"
+#include "engine/avi/avi_types.h"
+#include "engine/composer/engine_error.h"
+#include "engine/frame/dib_frame.h"
+#include "engine/frame/pixel_format.h"
+
+namespace moravel {
+
+class Picture;
+class TAviComposer;
+
+// Progress and abort: raised after every 20th frame and during the save step. Setting abort
+// to true stops the job.
+using TProgressEvent = std::function<void(TAviComposer& sender, std::int32_t frameCount, bool& abort)>;
+
+struct SoundClip {
+  std::string path;
+  std::int32_t startMs = 0;
+};
+
+class TAviComposer {
+ public:
+  // screenWidth/screenHeight give the default frame size (a tenth of each).
+  explicit TAviComposer(int screenWidth = 1920, int screenHeight = 1080);
+  ~TAviComposer();
+  TAviComposer(const TAviComposer&) = delete;
+  TAviComposer& operator=(const TAviComposer&) = delete;
+
+  // --- plain fields, written directly by the user interface ---
+  std::int32_t Height = 0;
+  std::int32_t Width = 0;
+  bool Stretch = true;
+  std::int32_t FrameTime = 1000;
+  std::string filename;
+  bool OnTheFlyMode = true;
+  TProgressEvent OnProgress;
+  std::string ScratchFileName;
+
+  // --- validated properties ---
+  TPixelFormat pixelFormat() const { return PixelFormat_; }
+  void setPixelFormat(TPixelFormat value);  // "Pixelformat not supported"
+  const std::string& wavFileName() const { return WavFileName_; }
+  void setWavFileName(const std::string& path);  // soundtrack
+
+  // --- the job ---
+  void BeginVideo();
+  void AddPicture(const Picture& picture);             // frame rendering
+  void AddBitmapFrame(const DibFrame& bitmap, bool keyFrame);
+  void EndVideo();
+  void WriteOutput();
+
+  // --- compressors ---
+  void ListCompressors(std::vector<std::string>& list);
+  void SelectCompressor(const std::string& code);
+  void SetQualityLevel(std::int32_t value) { Quality_ = value; }
+  void ConfigureCompressor(void* ownerWindow);
+  static std::string FourCCToText(avi::FOURCC code);
+
+  // --- soundtrack ---
+  void AddSoundClip(const std::string& path, std::int32_t startMs);
+  void OpenSoundtrack();
+  void MergeSoundtrack();
+
+  // --- read-only views for callers and tests ---
+  const std::string& compressorCode() const { return CompressorCode_; }
+  std::int32_t quality() const { return Quality_; }
+  std::int32_t framesWritten() const { return FramesWritten_; }
+  bool initialized() const { return Initialized_; }
+  bool finalized() const { return Finalized_; }
+  bool aborted() const { return Aborted_; }
+  const std::vector<SoundClip>& soundClips() const { return SoundClips_; }
+  const avi::AVISTREAMINFO& videoStreamInfo() const { return VideoStreamInfo_; }
+  const avi::AVICOMPRESSOPTIONS& compressOptions() const { return CompressOptions_; }
+  const std::vector<std::uint8_t>& frameFormat() const { return FrameFormat_; }
+
+ private:
+  void PrepareVideoFormat(const DibFrame& bitmap);
+  void SaveProgress(std::int32_t percent, avi::HRESULT& result);
+  void releaseVideoStreams();
+  void closeFile();
+  avi::BITMAPINFOHEADER inputFormat() const;  // what compressors are asked about
+
+  avi::FileHandle AviFile_;
+  avi::StreamHandle SoundStream_;
+  avi::StreamHandle VideoStream_;
+  avi::StreamHandle WriteStream_;
+  avi::AVISTREAMINFO VideoStreamInfo_{};
+  std::int32_t FramesWritten_ = 0;
+  std::string CompressorCode_;
+  TPixelFormat PixelFormat_ = TPixelFormat::pf24bit;
+  std::vector<std::uint8_t> FrameFormat_;  // BITMAPINFOHEADER + colour table
+  avi::AVICOMPRESSOPTIONS CompressOptions_{};
+  bool Aborted_ = false;
+  std::int32_t Quality_ = 5000;
+  bool Initialized_ = false;
+  bool Finalized_ = false;
+  std::vector<SoundClip> SoundClips_;
+  std::string WavFileName_;
+};
+
+}  // namespace moravel

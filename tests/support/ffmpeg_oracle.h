@@ -1,0 +1,37 @@
+// ffprobe / ffmpeg as the independent judge of the files we write. Programs are started
+// with an argument vector (no shell), their standard output captured.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace moravel::testing {
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs program with arguments; waits for it.
+ProcessResult runProcess(const std::vector<std::string>& argv);
+
+// One stream as ffprobe reports it: every key=value of its [STREAM] section
+// (codec_name, codec_type, width, height, r_frame_rate, nb_frames, sample_rate, channels ...).
+using StreamFacts = std::map<std::string, std::string>;
+// ffprobe -show_streams -count_frames of a file; empty when ffprobe refuses it.
+std::vector<StreamFacts> probeStreams(const std::string& path);
+
+// Every video frame of the file decoded to pix_fmt (for example "bgra", "rgb24", "gray").
+// Empty when ffmpeg fails.
+std::vector<std::vector<std::uint8_t>> decodeVideoFrames(const std::string& path,
+                                                         const std::string& pixFmt,
+                                                         int width, int height);
+
+// The first audio stream decoded as raw samples in the given sample format ("s16le", "u8",
+// "s24le", "f32le" ...), channels interleaved.
+std::vector<std::uint8_t> decodeAudio(const std::string& path, const std::string& sampleFormat);
+
+}  // namespace moravel::testing
