@@ -36,6 +36,11 @@ ULONG AVIFileAddRef(PAVIFILE file);
 // The first write error that a file being written met (disk full, I/O error), or 0. A
 // file whose writes failed is never reported as complete.
 HRESULT AVIFileWriteError(PAVIFILE file);
+// Completes the headers and index of a file being written and flushes it to disk now,
+// instead of at the last release. Returns the first write error met so far or while
+// completing (0 when everything reached the disk). Further writes to it fail; releasing it
+// still closes it. For a file opened for reading it does nothing and returns 0.
+HRESULT AVIFileEndWriting(PAVIFILE file);
 
 // --- streams -------------------------------------------------------------------------
 HRESULT AVIStreamInfoA(PAVISTREAM stream, AVISTREAMINFO* info, std::int32_t size);
