@@ -66,22 +66,39 @@ ProcessResult runProcess(const std::vector<std::string>& argv) {
   return result;
 }
 
-std::vector<StreamFacts> probeStreams(const std::string& path) {
-  const ProcessResult r = runProcess({"ffprobe", "-v", "error", "-count_frames", "-show_streams",
-                                      "-of", "default=noprint_wrappers=0", path});
+namespace {
+
+// Sections of ffprobe's default output ([STREAM] ... [/STREAM]) as key=value maps.
+std::vector<StreamFacts> probeSections(const std::vector<std::string>& argv,
+                                       const std::string& section) {
+  const ProcessResult r = runProcess(argv);
   std::vector<StreamFacts> streams;
   if (r.exitCode != 0) return streams;
   std::istringstream in(r.out);
   std::string line;
   while (std::getline(in, line)) {
-    if (line == "[STREAM]") {
+    if (line == "[" + section + "]") {
       streams.emplace_back();
-    } else if (!streams.empty() && line != "[/STREAM]") {
+    } else if (!streams.empty() && line != "[/" + section + "]") {
       const auto eq = line.find('=');
       if (eq != std::string::npos) streams.back()[line.substr(0, eq)] = line.substr(eq + 1);
     }
   }
   return streams;
+}
+
+}  // namespace
+
+std::vector<StreamFacts> probeStreams(const std::string& path) {
+  return probeSections({"ffprobe", "-v", "error", "-count_frames", "-show_streams", "-of",
+                        "default=noprint_wrappers=0", path},
+                       "STREAM");
+}
+
+std::vector<StreamFacts> probePackets(const std::string& path) {
+  return probeSections({"ffprobe", "-v", "error", "-show_packets", "-of",
+                        "default=noprint_wrappers=0", path},
+                       "PACKET");
 }
 
 std::vector<std::vector<std::uint8_t>> decodeVideoFrames(const std::string& path,

@@ -24,6 +24,10 @@ using StreamFacts = std::map<std::string, std::string>;
 // ffprobe -show_streams -count_frames of a file; empty when ffprobe refuses it.
 std::vector<StreamFacts> probeStreams(const std::string& path);
 
+// Every packet of the file in file order, as ffprobe -show_packets reports it
+// (stream_index, pts, size, pos, flags: "K_" for a key frame ...).
+std::vector<StreamFacts> probePackets(const std::string& path);
+
 // Every video frame of the file decoded to pix_fmt (for example "bgra", "rgb24", "gray").
 // Empty when ffmpeg fails.
 std::vector<std::vector<std::uint8_t>> decodeVideoFrames(const std::string& path,

@@ -1,0 +1,147 @@
+#include "engine/avi/byte_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace moravel::avi {
+namespace {
+
+constexpr std::size_t kOutputBuffer = std::size_t{1} << 20;
+
+bool preadFully(int fd, std::uint64_t offset, void* buf, std::size_t n) {
+  auto* p = static_cast<std::uint8_t*>(buf);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return true;
+}
+
+}  // namespace
+
+HRESULT FileSource::open(const std::string& path, std::shared_ptr<ByteSource>& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return AVIERR_FILEOPEN;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return AVIERR_FILEREAD;
+  }
+  // A folder or device opens but cannot be read as a file.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return AVIERR_FILEREAD;
+  }
+  out.reset(new FileSource(fd, static_cast<std::uint64_t>(st.st_size)));
+  return AVIERR_OK;
+}
+
+FileSource::~FileSource() { ::close(fd_); }
+
+bool FileSource::readAt(std::uint64_t offset, void* buf, std::size_t n) {
+  if (offset > size_ || n > size_ - offset) return false;
+  return preadFully(fd_, offset, buf, n);
+}
+
+bool MemorySource::readAt(std::uint64_t offset, void* buf, std::size_t n) {
+  if (offset > bytes_.size() || n > bytes_.size() - offset) return false;
+  if (n > 0) std::memcpy(buf, bytes_.data() + offset, n);
+  return true;
+}
+
+HRESULT OutputFile::create(const std::string& path, std::unique_ptr<OutputFile>& out) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return AVIERR_FILEOPEN;
+  out.reset(new OutputFile(fd));
+  return AVIERR_OK;
+}
+
+OutputFile::OutputFile(int fd) : fd_(fd), buffer_(kOutputBuffer) {}
+
+OutputFile::~OutputFile() { close(); }
+
+void OutputFile::writeFully(const void* data, std::size_t n) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (n > 0 && error_ == AVIERR_OK) {
+    const ssize_t done = ::write(fd_, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      fail();
+      return;
+    }
+    p += done;
+    n -= static_cast<std::size_t>(done);
+  }
+}
+
+void OutputFile::flush() {
+  if (used_ > 0 && fd_ >= 0) writeFully(buffer_.data(), used_);
+  used_ = 0;
+}
+
+void OutputFile::append(const void* data, std::size_t n) {
+  position_ += n;
+  if (fd_ < 0 || error_ != AVIERR_OK) {
+    fail();
+    return;
+  }
+  if (used_ + n <= buffer_.size()) {
+    std::memcpy(buffer_.data() + used_, data, n);
+    used_ += n;
+    return;
+  }
+  flush();
+  if (n >= buffer_.size()) {
+    writeFully(data, n);  // large pieces (whole frames) go straight to the file
+  } else {
+    std::memcpy(buffer_.data(), data, n);
+    used_ = n;
+  }
+}
+
+void OutputFile::appendZeros(std::size_t n) {
+  static const std::uint8_t zeros[4096] = {};
+  while (n > 0) {
+    const std::size_t piece = std::min(n, sizeof zeros);
+    append(zeros, piece);
+    n -= piece;
+  }
+}
+
+void OutputFile::patch(std::uint64_t offset, const void* data, std::size_t n) {
+  if (fd_ < 0) return fail();
+  flush();
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (n > 0 && error_ == AVIERR_OK) {
+    const ssize_t done = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return fail();
+    p += done;
+    n -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+}
+
+bool OutputFile::readAt(std::uint64_t offset, void* buf, std::size_t n) {
+  if (fd_ < 0 || offset > position_ || n > position_ - offset) return false;
+  flush();
+  return preadFully(fd_, offset, buf, n);
+}
+
+void OutputFile::close() {
+  if (fd_ < 0) return;
+  flush();
+  if (::close(fd_) != 0) fail();
+  fd_ = -1;
+}
+
+}  // namespace moravel::avi
