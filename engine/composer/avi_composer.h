@@ -89,9 +89,17 @@ class TAviComposer {
 
  private:
   void PrepareVideoFormat(const DibFrame& bitmap);
-  void SaveProgress(std::int32_t percent, avi::HRESULT& result);
+  // Progress of the save step; returns AVIERR_USERABORT once the job has been aborted.
+  avi::HRESULT SaveProgress(std::int32_t percent);
+  void saveTarget();
   void releaseVideoStreams();
-  void closeFile();
+  // Completes the open file (headers, index) and closes it for good; returns the first
+  // write error the file met, 0 when everything reached the disk. Never throws.
+  avi::HRESULT closeFile();
+  // Releases every stream and the file, deletes the scratch file this writer made.
+  // Returns the result of closing the file.
+  avi::HRESULT cleanUp();
+  void deleteOwnScratchFile();
   avi::BITMAPINFOHEADER inputFormat() const;  // what compressors are asked about
 
   avi::FileHandle AviFile_;
@@ -110,6 +118,10 @@ class TAviComposer {
   bool Finalized_ = false;
   std::vector<SoundClip> SoundClips_;
   std::string WavFileName_;
+  // The scratch file this writer created and has not deleted yet; empty when none. Only
+  // this file is ever deleted as a scratch file, so a user's file that happens to carry
+  // the scratch name is never touched.
+  std::string createdScratchFile_;
 };
 
 }  // namespace moravel

@@ -56,7 +56,7 @@ TEST(SilenceTable, BlockSizeForEveryCombination) {
   cases.push_back({3, 44100, 16, 0});
   cases.push_back({0, 44100, 16, 0});
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.rate << " Hz " << c.bits << " bit");
+    SCOPED_TRACE(::testing::Message() << c.channels << " ch " << c.rate << " Hz " << c.bits << " bit");
     const auto block = FindSilenceBlock(format(c.channels, c.rate, c.bits));
     if (c.size == 0) {
       EXPECT_FALSE(block.has_value());
@@ -102,7 +102,7 @@ TEST(SilenceTable, EightBitBlocksRepeatOneValue) {
       {2, 44100, 0x7F}, {2, 16000, 0x7F}, {1, 48000, 0x80}, {1, 44100, 0x80}, {1, 16000, 0x80},
       {1, 32075, 0x7F}, {1, 32000, 0x7F}, {1, 22050, 0x7F}, {1, 11025, 0x7F}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.channels << " ch " << c.rate << " Hz");
+    SCOPED_TRACE(::testing::Message() << c.channels << " ch " << c.rate << " Hz");
     const auto block = FindSilenceBlock(format(c.channels, c.rate, 8));
     ASSERT_TRUE(block.has_value());
     for (const std::uint8_t b : *block) EXPECT_EQ(b, c.value);
