@@ -1,5 +1,12 @@
 #include "engine/codecs/compressor.h"
 
+#include "engine/codecs/lavc_compressor.h"
+#include "engine/codecs/rle_codec.h"
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace moravel::codecs {
 
 std::string CompressorSettings::value(const std::string& name) const {
@@ -17,8 +24,13 @@ CompressorTable& CompressorTable::instance() {
   return table;
 }
 
-// The installed compressors are registered here, in index order.
-CompressorTable::CompressorTable() = default;
+// The installed compressors, in index order: the libavcodec entries whose encoder this
+// build of the library has, then our own run-length coder.
+CompressorTable::CompressorTable() {
+  av_log_set_level(AV_LOG_QUIET);  // the engine reports through result codes, never prints
+  entries_ = makeLavcCompressors();
+  entries_.push_back(std::make_unique<RleCompressor>());
+}
 
 Compressor* CompressorTable::find(FOURCC code) const {
   for (const auto& entry : entries_) {
