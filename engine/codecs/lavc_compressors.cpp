@@ -80,6 +80,10 @@ LavcDescriptor h264() {
     keyFrames(c, p, 250);
     // No B-frames and no look-ahead: each frame comes out as soon as it goes in, in order.
     c.max_b_frames = 0;
+    // Constant quality for every frame: without this a frame that barely differs from the
+    // last gets a finer quantiser and re-codes the whole picture, so a picture shown for
+    // several frames would cost as much each time.
+    c.qcompress = 1.0f;
     o.set("preset", s.value("Preset"));
     const std::string tune = s.value("Tune");
     o.set("tune", tune == "none" || tune.empty() ? "zerolatency" : tune + ",zerolatency");
@@ -192,7 +196,7 @@ LavcDescriptor cinepak() {
 LavcDescriptor msvideo1() {
   LavcDescriptor d;
   d.code = makeFourCC('C', 'R', 'A', 'M');
-  d.shortName = "Microsoft Video 1";
+  d.shortName = "MS Video 1";
   d.description = "Microsoft Video 1, 15-bit colour (libavcodec)";
   d.encoder = "msvideo1";
   d.depths = {24, 32};
