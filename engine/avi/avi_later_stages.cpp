@@ -8,11 +8,6 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* out, PAVISTREAM, const AVICOMPRESSOP
   return AVIERR_UNSUPPORTED;
 }
 
-HRESULT CreateEditableStream(PAVISTREAM* out, PAVISTREAM) {
-  if (out) *out = nullptr;
-  return AVIERR_UNSUPPORTED;
-}
-
 HRESULT AVISaveV(const std::string&, const void*, const AVISAVECALLBACK&, std::int32_t, PAVISTREAM*,
                  AVICOMPRESSOPTIONS* const*) {
   return AVIERR_UNSUPPORTED;

@@ -1,7 +1,6 @@
 // The handle of a file opened for writing and the handles of its streams.
-#include <cstring>
-
 #include "engine/avi/avi_writer.h"
+#include "engine/avi/stream_format.h"
 
 namespace moravel::avi {
 namespace {
@@ -16,17 +15,7 @@ class WriteStreamObject final : public FileBoundStream {
     return AVIERR_OK;
   }
   HRESULT ReadFormat(std::int32_t, void* buf, std::int32_t* size) override {
-    if (size == nullptr) return AVIERR_BADPARAM;
-    const auto& f = w_->format(index_);
-    const auto n = static_cast<std::int32_t>(f.size());
-    if (buf == nullptr) {
-      *size = n;
-      return AVIERR_OK;
-    }
-    const std::int32_t copy = std::min(*size, n);
-    if (copy > 0) std::memcpy(buf, f.data(), static_cast<std::size_t>(copy));
-    *size = n;
-    return copy < n ? AVIERR_BUFFERTOOSMALL : AVIERR_OK;
+    return copyFormat(w_->format(index_), buf, size);
   }
   HRESULT SetFormat(std::int32_t, const void* format, std::int32_t size) override {
     return w_->setFormat(index_, format, size);
