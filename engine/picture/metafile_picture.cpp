@@ -1,0 +1,112 @@
+// Enhanced and plain metafiles: converted to SVG once when loaded and drawn as vectors, so a
+// stretched metafile stays sharp. The converters run in a child process (runIsolated): they
+// are C libraries that were not written for hostile input, and a crash, exit() or endless
+// loop inside them must only fail this one picture.
+#include <cstring>
+#include <memory>
+
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include "engine/picture/isolated_call.h"
+#include "engine/picture/metafile_svg.h"
+#include "engine/picture/picture_loaders.h"
+
+namespace moravel {
+namespace {
+
+constexpr int kConversionTimeoutMs = 20000;
+constexpr qsizetype kMaxSvgBytes = qsizetype{256} << 20;
+
+class MetafilePicture final : public Picture {
+ public:
+  MetafilePicture(const std::string& name, QSize natural, std::unique_ptr<QSvgRenderer> renderer)
+      : Picture(name, natural.width(), natural.height()), renderer_(std::move(renderer)) {}
+
+  void draw(QImage& canvas, const QRect& target) const override {
+    if (!target.intersects(canvas.rect())) return;
+    QPainter painter(&canvas);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+    painter.setClipRect(canvas.rect());
+    renderer_->render(&painter, QRectF(target));
+  }
+
+ private:
+  std::unique_ptr<QSvgRenderer> renderer_;  // render() is not const in Qt
+};
+
+QByteArray convert(QByteArray (*converter)(const std::uint8_t*, std::size_t),
+                   const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  IsolatedResult r = runIsolated([&] { return converter(bytes.data(), bytes.size()); },
+                                 kConversionTimeoutMs, kMaxSvgBytes);
+  if (!r.output) failPicture(name, "the metafile converter failed on it: " + r.failure);
+  if (r.output->isEmpty()) failPicture(name, "the metafile is damaged or uses records that cannot be drawn");
+  return *r.output;
+}
+
+// libwmf writes the text of a metafile as it stands: the metafile's own 8-bit bytes, with "&"
+// and "<" unescaped, which is not well-formed UTF-8 XML. Read bytes as Latin-1, escape the
+// markup characters inside <text> elements and drop control characters XML does not allow.
+QByteArray wmfSvgAsXml(const QByteArray& svg) {
+  QByteArray out;
+  out.reserve(svg.size() + svg.size() / 8);
+  bool inText = false;
+  for (qsizetype i = 0; i < svg.size(); ++i) {
+    const auto c = static_cast<unsigned char>(svg[i]);
+    if (!inText && svg.sliced(i).startsWith("<text")) {
+      const qsizetype close = svg.indexOf('>', i);
+      if (close < 0) break;
+      out.append(svg.sliced(i, close - i + 1));
+      i = close;
+      inText = true;
+      continue;
+    }
+    if (inText && svg.sliced(i).startsWith("</text>")) inText = false;
+    if (c >= 0x80) {
+      out.append(static_cast<char>(0xC0 | c >> 6));
+      out.append(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+      out.append(' ');
+    } else if (inText && c == '&') {
+      out.append("&amp;");
+    } else if (inText && c == '<') {
+      out.append("&lt;");
+    } else {
+      out.append(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<Picture> makePicture(const std::string& name, QSize natural, const QByteArray& svg) {
+  auto renderer = std::make_unique<QSvgRenderer>(svg);
+  if (!renderer->isValid()) failPicture(name, "the metafile is damaged (its drawing cannot be read)");
+  renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
+  return std::make_unique<MetafilePicture>(name, natural, std::move(renderer));
+}
+
+}  // namespace
+
+std::unique_ptr<Picture> loadEmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  const MetafileHeader header = readEmfHeader(bytes.data(), bytes.size());
+  if (!header.problem.empty()) failPicture(name, header.problem);
+  return makePicture(name, header.natural, convert(emfToSvg, bytes, name));
+}
+
+std::unique_ptr<Picture> loadWmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  const MetafileHeader header = readWmfHeader(bytes.data(), bytes.size());
+  if (!header.problem.empty()) failPicture(name, header.problem);
+  const QByteArray result = convert(wmfToSvg, bytes, name);
+  if (result.size() < 8) failPicture(name, "the metafile is damaged");
+  std::int32_t size[2];
+  std::memcpy(size, result.constData(), sizeof size);
+  QSize natural = header.natural;
+  if (natural.isEmpty()) natural = QSize(size[0], size[1]);
+  if (natural.isEmpty() || natural.width() > 30000 || natural.height() > 30000) {
+    failPicture(name, "the metafile gives no usable picture size");
+  }
+  return makePicture(name, natural, wmfSvgAsXml(result.mid(8)));
+}
+
+}  // namespace moravel

@@ -1,0 +1,130 @@
+#include "engine/picture/metafile_svg.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+extern "C" {
+#include <emf2svg.h>
+#include <libwmf/api.h>
+#include <libwmf/svg.h>
+}
+
+namespace moravel {
+namespace {
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::int32_t sle32(const std::uint8_t* p) { return static_cast<std::int32_t>(le32(p)); }
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::int16_t sle16(const std::uint8_t* p) { return static_cast<std::int16_t>(le16(p)); }
+
+// Bigger than any page or poster a metafile describes at 96 pixels per inch.
+constexpr double kMaxNaturalSide = 30000;
+
+QSize sizeIfSane(double w, double h) {
+  if (!(w >= 1 && h >= 1 && w <= kMaxNaturalSide && h <= kMaxNaturalSide)) return {};
+  return QSize(static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)));
+}
+
+struct WmfApiDeleter {
+  void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
+};
+
+}  // namespace
+
+MetafileHeader readEmfHeader(const std::uint8_t* data, std::size_t size) {
+  // EMR_HEADER: type 1, record size, bounds (device pixels), frame (0.01 mm), " EMF".
+  if (size < 88 || le32(data) != 1 || le32(data + 40) != 0x464D4520) {
+    return {{}, "the file is not an enhanced metafile"};
+  }
+  const std::uint32_t headerSize = le32(data + 4);
+  if (headerSize < 88 || headerSize > size || headerSize % 4 != 0) {
+    return {{}, "the metafile header is damaged"};
+  }
+  const double frameW = (static_cast<double>(sle32(data + 32)) - sle32(data + 24)) * 96 / 2540;
+  const double frameH = (static_cast<double>(sle32(data + 36)) - sle32(data + 28)) * 96 / 2540;
+  QSize natural = sizeIfSane(frameW, frameH);
+  if (natural.isEmpty()) {
+    natural = sizeIfSane(static_cast<double>(sle32(data + 16)) - sle32(data + 8) + 1,
+                         static_cast<double>(sle32(data + 20)) - sle32(data + 12) + 1);
+  }
+  if (natural.isEmpty()) return {{}, "the metafile header gives no usable picture size"};
+  return {natural, {}};
+}
+
+MetafileHeader readWmfHeader(const std::uint8_t* data, std::size_t size) {
+  QSize natural;
+  std::size_t at = 0;
+  if (size >= 22 && le32(data) == 0x9AC6CDD7) {  // placeable header: bounds and units per inch
+    const double inch = le16(data + 14);
+    if (inch > 0) {
+      natural = sizeIfSane(std::abs(sle16(data + 10) - sle16(data + 6)) * 96 / inch,
+                           std::abs(sle16(data + 12) - sle16(data + 8)) * 96 / inch);
+    }
+    at = 22;
+  }
+  if (size < at + 18 || (le16(data + at) != 1 && le16(data + at) != 2) || le16(data + at + 2) != 9) {
+    return {{}, "the file is not a Windows metafile"};
+  }
+  return {natural, {}};
+}
+
+QByteArray emfToSvg(const std::uint8_t* data, std::size_t size) {
+  generatorOptions options{};
+  options.nameSpace = const_cast<char*>("");
+  options.verbose = false;
+  options.emfplus = true;
+  options.svgDelimiter = true;
+  char* out = nullptr;
+  std::size_t outSize = 0;
+  std::vector<char> copy(data, data + size);  // the converter takes a mutable buffer
+  const int ok = emf2svg(copy.data(), copy.size(), &out, &outSize, &options);
+  const std::unique_ptr<char, decltype(&std::free)> owned(out, &std::free);
+  if (!ok || !out || outSize == 0) return {};
+  return QByteArray(out, static_cast<qsizetype>(outSize));
+}
+
+QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size) {
+  wmfAPI_Options options{};
+  options.function = wmf_svg_function;
+  const unsigned long flags =
+      WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  wmfAPI* raw = nullptr;
+  if (wmf_api_create(&raw, flags, &options) != wmf_E_None) {
+    if (raw) wmf_api_destroy(raw);
+    return {};
+  }
+  const std::unique_ptr<wmfAPI, WmfApiDeleter> api(raw);
+  std::vector<unsigned char> copy(data, data + size);
+  wmfD_Rect bbox{};
+  if (wmf_mem_open(api.get(), copy.data(), static_cast<long>(copy.size())) != wmf_E_None ||
+      wmf_scan(api.get(), 0, &bbox) != wmf_E_None) {
+    return {};
+  }
+  unsigned int width = 0, height = 0;
+  if (wmf_display_size(api.get(), &width, &height, 96, 96) != wmf_E_None || width == 0 || height == 0) {
+    return {};
+  }
+  wmf_svg_t* svg = WMF_SVG_GetData(api.get());
+  svg->out = wmf_stream_create(api.get(), nullptr);  // into memory
+  svg->Description = const_cast<char*>("Moravel");
+  svg->bbox = bbox;
+  svg->width = width;
+  svg->height = height;
+  svg->flags |= WMF_SVG_INLINE_IMAGES;
+  const wmf_error_t played = wmf_play(api.get(), 0, &bbox);
+  char* text = nullptr;
+  unsigned long length = 0;
+  wmf_stream_destroy(api.get(), svg->out, &text, &length);  // text stays libwmf's, freed with api
+  if (played != wmf_E_None || !text || length == 0) return {};
+  QByteArray result;
+  const std::int32_t size2[2] = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  result.append(reinterpret_cast<const char*>(size2), sizeof size2);
+  result.append(text, static_cast<qsizetype>(length));
+  return result;
+}
+
+}  // namespace moravel

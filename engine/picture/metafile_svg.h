@@ -1,0 +1,30 @@
+// Metafiles turned into SVG by the packaged converters: enhanced metafiles by libemf2svg,
+// plain metafiles by libwmf's SVG device. These run in the calling process; the picture
+// loader calls them through runIsolated, fuzz targets call them directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <QByteArray>
+#include <QSize>
+
+namespace moravel {
+
+// Sizes and sanity of the headers, checked before any converter sees the bytes. They return
+// an empty string when the header is usable, otherwise the reason it is not.
+struct MetafileHeader {
+  QSize natural;  // at 96 pixels per inch; empty when the header does not say
+  std::string problem;
+};
+MetafileHeader readEmfHeader(const std::uint8_t* data, std::size_t size);
+MetafileHeader readWmfHeader(const std::uint8_t* data, std::size_t size);
+
+// The SVG text, or empty when the converter refused the data.
+QByteArray emfToSvg(const std::uint8_t* data, std::size_t size);
+// The SVG text preceded by the picture's size at 96 pixels per inch as two 32-bit integers,
+// or empty when libwmf refused the data.
+QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size);
+
+}  // namespace moravel

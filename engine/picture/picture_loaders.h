@@ -1,0 +1,20 @@
+// The loaders behind Picture::load, one per kind of file. Each takes the whole file in memory
+// and throws EngineError (through failPicture) when the bytes are not a usable picture.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/picture/picture.h"
+
+namespace moravel {
+
+std::unique_ptr<Picture> loadJpegPicture(std::vector<std::uint8_t> bytes, const std::string& name);
+std::unique_ptr<Picture> loadBitmapPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+std::unique_ptr<Picture> loadIconPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+std::unique_ptr<Picture> loadEmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+std::unique_ptr<Picture> loadWmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+
+}  // namespace moravel

@@ -1,0 +1,114 @@
+#include "engine/picture/raster_picture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include "engine/picture/draw_image.h"
+#include "engine/picture/picture_loaders.h"
+
+namespace moravel {
+namespace {
+
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// Checks what a bitmap's headers promise against the file before any pixel memory is taken:
+// a plausible size and depth, and, for uncompressed rows, that the file holds them all.
+void checkBitmapHeader(const std::vector<std::uint8_t>& b, const std::string& name) {
+  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') failPicture(name, "the file is not a bitmap");
+  const std::uint32_t offset = le32(b, 10);
+  const std::uint32_t infoSize = le32(b, 14);
+  long long width, height;
+  unsigned bits;
+  std::uint32_t compression = 0;
+  if (infoSize == 12) {
+    width = le16(b, 18);
+    height = le16(b, 20);
+    bits = le16(b, 24);
+  } else if (infoSize >= 40 && infoSize <= 124 && b.size() >= 14 + 40u) {
+    width = static_cast<std::int32_t>(le32(b, 18));
+    height = static_cast<std::int32_t>(le32(b, 22));
+    bits = le16(b, 28);
+    compression = le32(b, 30);
+  } else {
+    failPicture(name, "the bitmap header is damaged (header size " + std::to_string(infoSize) + ")");
+  }
+  if (height < 0) height = -height;
+  if (width <= 0 || height <= 0) failPicture(name, "the bitmap header gives no picture size");
+  if (width * height > kMaxRasterPixels) {
+    failPicture(name, "the bitmap is too large (" + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels)");
+  }
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+    failPicture(name, "the bitmap has an unsupported depth of " + std::to_string(bits) + " bits");
+  }
+  const bool packedRows = compression == 0 || compression == 3 || compression == 6;
+  if (packedRows) {
+    const long long rowBytes = (width * bits + 31) / 32 * 4;
+    if (offset > b.size() || static_cast<long long>(b.size() - offset) < rowBytes * height) {
+      failPicture(name, "the file is shorter than its header says (truncated or damaged)");
+    }
+  }
+}
+
+QImage readWithQt(const std::vector<std::uint8_t>& bytes, const char* format, int index,
+                  const std::string& name) {
+  QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, format);
+  if (index > 0 && !reader.jumpToImage(index)) failPicture(name, "the icon image cannot be found");
+  QImage image = reader.read();
+  if (image.isNull()) failPicture(name, "the picture data is damaged (" + reader.errorString().toStdString() + ")");
+  return image;
+}
+
+}  // namespace
+
+void RasterPicture::draw(QImage& canvas, const QRect& target) const {
+  drawImageInto(canvas, image_, target);
+}
+
+std::unique_ptr<Picture> loadBitmapPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  checkBitmapHeader(bytes, name);
+  return std::make_unique<RasterPicture>(name, readWithQt(bytes, "bmp", 0, name));
+}
+
+std::unique_ptr<Picture> loadIconPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  // The directory: reserved 0, type 1 (icon) or 2 (cursor), count, then 16-byte entries.
+  if (bytes.size() < 6 + 16 || le16(bytes, 0) != 0 || (le16(bytes, 2) != 1 && le16(bytes, 2) != 2)) {
+    failPicture(name, "the file is not an icon");
+  }
+  const unsigned count = le16(bytes, 4);
+  if (count == 0 || 6 + 16 * std::size_t{count} > bytes.size()) {
+    failPicture(name, "the icon directory is damaged");
+  }
+  // The largest image of the file, by its directory entry (0 stands for 256), then depth.
+  int best = -1;
+  long long bestArea = -1;
+  unsigned bestBits = 0;
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t e = 6 + 16 * std::size_t{i};
+    const long long w = bytes[e] ? bytes[e] : 256, h = bytes[e + 1] ? bytes[e + 1] : 256;
+    const unsigned bits = le16(bytes, e + 6);
+    const std::uint32_t size = le32(bytes, e + 8), offset = le32(bytes, e + 12);
+    if (offset >= bytes.size() || size == 0) continue;  // an entry that points nowhere
+    if (w * h > bestArea || (w * h == bestArea && bits > bestBits)) {
+      best = static_cast<int>(i), bestArea = w * h, bestBits = bits;
+    }
+  }
+  if (best < 0) failPicture(name, "the icon holds no image");
+  QImage image = readWithQt(bytes, "ico", best, name);
+  if (static_cast<long long>(image.width()) * image.height() > kMaxRasterPixels) {
+    failPicture(name, "the icon is too large");
+  }
+  return std::make_unique<RasterPicture>(name, std::move(image));
+}
+
+}  // namespace moravel

@@ -1,0 +1,30 @@
+// One picture drawn into one frame: stretched over the whole frame, or at its natural size
+// centred on black.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+#include "engine/frame/dib_frame.h"
+#include "engine/frame/pixel_format.h"
+
+namespace moravel {
+
+class Picture;
+
+// Where the picture goes: the whole frame when stretching; otherwise its natural size at
+// ((frame - picture) / 2) on each axis, the division truncating toward zero, so a larger
+// picture is cut evenly on both sides.
+QRect picturePlacement(int frameWidth, int frameHeight, int pictureWidth, int pictureHeight,
+                       bool stretch);
+
+// The picture drawn on a black 32-bit canvas of the frame's size. Black is also what shows
+// through transparent parts of icons and metafiles when stretching, as in centred frames.
+// Throws EngineError for a frame size that is not positive or too large to allocate.
+QImage renderPicture(const Picture& picture, int frameWidth, int frameHeight, bool stretch);
+
+// renderPicture turned into a frame bitmap of the given depth (pf1bit ... pf32bit).
+DibFrame renderPictureFrame(const Picture& picture, int frameWidth, int frameHeight,
+                            bool stretch, TPixelFormat format);
+
+}  // namespace moravel

@@ -1,0 +1,133 @@
+// Loading by extension, and every sample file either loading and drawing or failing with a
+// message that names it: never a crash, hang or unbounded allocation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/composer/engine_error.h"
+#include "engine/render/picture_frame.h"
+#include "tests/engine/picture_test_support.h"
+#include "tests/support/test_paths.h"
+
+namespace moravel {
+namespace {
+
+using testing::fileBytes;
+using testing::media;
+
+// The message of the EngineError that f throws; empty when it throws none.
+template <typename F>
+std::string failureOf(F&& f) {
+  try {
+    f();
+  } catch (const EngineError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+class PictureLoading : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ensureGuiApplication(); }
+};
+
+TEST_F(PictureLoading, PicksTheLoaderByExtensionIgnoringCase) {
+  const auto jpeg = fileBytes(media("libjpeg-turbo/testorig.jpg"));
+  const auto bmp = fileBytes(media("pillow/bmp-bmpsuite/g/rgb24.bmp"));
+  const auto ico = fileBytes(media("pillow/ico/python.ico"));
+  const auto emf = fileBytes(media("pillow/metafile/drawing.emf"));
+  const auto wmf = fileBytes(media("pillow/metafile/drawing.wmf"));
+  struct Case { const std::vector<std::uint8_t>* bytes; std::string name; int width; };
+  for (const Case& c : {Case{&jpeg, "a.JPG", 227}, Case{&jpeg, "a.JpEg", 227}, Case{&bmp, "b.BMP", 127},
+                        Case{&ico, "c.Ico", 48}, Case{&emf, "d.EMF", 110}, Case{&wmf, "e.wMf", 110}}) {
+    const auto picture = Picture::loadFromMemory(*c.bytes, c.name);
+    EXPECT_EQ(picture->width(), c.width) << c.name;
+  }
+}
+
+TEST_F(PictureLoading, RefusesWhatItCannotLoadNamingTheFileAndTheReason) {
+  const std::string dir = testing::scratchDir("picture-refusals");
+  std::ofstream(dir + "/empty.jpg").close();
+  std::ofstream(dir + "/notes.txt") << "text";
+  struct Case { std::string path; std::string reason; };
+  for (const Case& c : {Case{dir + "/notes.txt", "extension \".txt\" is not supported"},
+                        Case{dir + "/README", "no extension"},
+                        Case{dir + "/missing.bmp", "does not exist"},
+                        Case{dir + "/empty.jpg", "empty"}}) {
+    const std::string message = failureOf([&] { Picture::load(c.path); });
+    EXPECT_NE(message.find(c.path), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+  }
+}
+
+TEST_F(PictureLoading, ContentThatDoesNotMatchTheExtensionFailsCleanly) {
+  const auto jpeg = fileBytes(media("libjpeg-turbo/testorig.jpg"));
+  const auto bmp = fileBytes(media("pillow/bmp-bmpsuite/g/rgb24.bmp"));
+  struct Case { const std::vector<std::uint8_t>* bytes; std::string name; };
+  for (const Case& c : {Case{&bmp, "photo.jpg"}, Case{&jpeg, "picture.bmp"}, Case{&jpeg, "icon.ico"},
+                        Case{&jpeg, "drawing.emf"}, Case{&bmp, "drawing.wmf"}}) {
+    const std::string message = failureOf([&] { Picture::loadFromMemory(*c.bytes, c.name); });
+    EXPECT_NE(message.find("\"" + c.name + "\""), std::string::npos) << c.name << ": " << message;
+  }
+}
+
+// Loads and draws every picture of a sample folder in both placements.
+struct FolderResult {
+  int loaded = 0;
+  std::vector<std::string> failures;
+};
+
+FolderResult loadFolder(const std::string& folder) {
+  FolderResult result;
+  for (const auto& entry : std::filesystem::directory_iterator(media(folder))) {
+    const std::string path = entry.path().string();
+    if (entry.path().extension() == ".md") continue;
+    const std::string message = failureOf([&] {
+      const auto picture = Picture::load(path);
+      EXPECT_GT(picture->width(), 0) << path;
+      EXPECT_GT(picture->height(), 0) << path;
+      renderPicture(*picture, 160, 120, true);
+      renderPicture(*picture, 160, 120, false);
+      ++result.loaded;
+    });
+    if (!message.empty()) {
+      EXPECT_NE(message.find(path), std::string::npos) << message;
+      result.failures.push_back(message);
+    }
+  }
+  return result;
+}
+
+TEST_F(PictureLoading, GoodSampleFoldersAllLoadAndDraw) {
+  for (const std::string folder : {"libjpeg-turbo", "exif-orientation-examples", "pillow/bmp-bmpsuite/g",
+                                   "image-rs/ico/good", "libemf2svg/emf", "pillow/metafile", "libwmf"}) {
+    const FolderResult r = loadFolder(folder);
+    std::vector<std::string> unexpected;
+    for (const auto& f : r.failures) {
+      if (f.find("precision 12") == std::string::npos) unexpected.push_back(f);  // 12-bit JPEG
+    }
+    EXPECT_TRUE(unexpected.empty()) << folder << ": " << ::testing::PrintToString(unexpected);
+    EXPECT_GT(r.loaded, 0) << folder;
+  }
+}
+
+TEST_F(PictureLoading, BadAndOddSampleFilesLoadOrFailCleanly) {
+  for (const std::string folder : {"pillow/bmp-bmpsuite/b", "pillow/bmp-bmpsuite/q", "pillow/jpeg", "pillow/ico",
+                                   "image-rs/ico/bad", "libemf2svg/emf-corrupted", "libuemf", "wmf2svg"}) {
+    loadFolder(folder);  // every failure must be an EngineError naming the file
+  }
+}
+
+TEST_F(PictureLoading, KnownBadFilesAreRefused) {
+  for (const std::string file : {"pillow/bmp-bmpsuite/b/reallybig.bmp", "pillow/bmp-bmpsuite/b/shortfile.bmp",
+                                 "pillow/bmp-bmpsuite/b/badbitcount.bmp", "pillow/bmp-bmpsuite/b/badwidth.bmp",
+                                 "libemf2svg/emf-corrupted/bad_corrupted_2014-12-02-215338.emf",
+                                 "libjpeg-turbo/testorig12.jpg"}) {
+    const std::string message = failureOf([&] { Picture::load(media(file)); });
+    EXPECT_NE(message.find(media(file)), std::string::npos) << file << ": " << message;
+  }
+}
+
+}  // namespace
+}  // namespace moravel

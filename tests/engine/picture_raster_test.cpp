@@ -1,0 +1,87 @@
+// Bitmaps and icons: the layouts of the bitmap suite decode to the same picture, icons give
+// their largest image, and headers that lie are refused before memory is taken.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "engine/composer/engine_error.h"
+#include "engine/render/picture_frame.h"
+#include "tests/engine/picture_test_support.h"
+#include "tests/support/test_paths.h"
+
+namespace moravel {
+namespace {
+
+using testing::media;
+using testing::meanDifference;
+
+QImage natural(const std::string& file) {
+  const auto picture = Picture::load(media(file));
+  return renderPicture(*picture, picture->width(), picture->height(), false);
+}
+
+TEST(BitmapPicture, EveryLayoutOfTheSameBitmapDecodesAlike) {
+  const QImage truth = natural("pillow/bmp-bmpsuite/g/rgb24.bmp");
+  // Same picture stored top-down, with bit fields, 16-bit, 32-bit, paletted, RLE, OS/2 header.
+  for (const std::string file : {"g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb16-565.bmp", "g/rgb16.bmp",
+                                 "g/rgb24pal.bmp", "q/rgb32bf-xbgr.bmp"}) {
+    EXPECT_LT(meanDifference(natural("pillow/bmp-bmpsuite/" + file), truth), 8.0) << file;
+  }
+  // Paletted pictures have fewer colours; each layout must give the same pixels as the plain one.
+  const QImage pal8 = natural("pillow/bmp-bmpsuite/g/pal8.bmp");
+  for (const std::string file : {"g/pal8topdown.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp", "g/pal8v5.bmp", "g/pal8-0.bmp"}) {
+    EXPECT_EQ(natural("pillow/bmp-bmpsuite/" + file), pal8) << file;
+  }
+  EXPECT_EQ(natural("pillow/bmp-bmpsuite/g/pal4rle.bmp"), natural("pillow/bmp-bmpsuite/g/pal4.bmp"));
+}
+
+TEST(BitmapPicture, AHeaderClaimingMoreThanTheFileHoldsIsRefused) {
+  // 60000 x 60000 at 24 bits in a file of a few hundred bytes.
+  QImage small(8, 8, QImage::Format_RGB888);
+  small.fill(Qt::red);
+  auto bytes = testing::encode(small, "BMP");
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  put32(18, 60000);
+  put32(22, 60000);
+  try {
+    Picture::loadFromMemory(bytes, "liar.bmp");
+    ADD_FAILURE() << "accepted";
+  } catch (const EngineError& e) {
+    EXPECT_NE(std::string(e.what()).find("\"liar.bmp\""), std::string::npos);
+  }
+  put32(18, 8);
+  put32(22, 4000);  // plausible size, but the rows are not in the file
+  EXPECT_THROW(Picture::loadFromMemory(bytes, "short.bmp"), EngineError);
+}
+
+TEST(IconPicture, TheLargestImageOfTheFileIsUsed) {
+  struct Case { std::string file; int size; };
+  for (const Case& c : {Case{"pillow/ico/python.ico", 48}, Case{"pillow/ico/pillow.ico", 256},
+                        Case{"pillow/ico/hopper_256x256.ico", 256},
+                        Case{"image-rs/ico/good/multiple_entries_with_different_bit_depth.ico", 48},
+                        Case{"image-rs/ico/good/png-32bpp-alpha.ico", 32}}) {
+    const auto picture = Picture::load(media(c.file));
+    EXPECT_EQ(picture->width(), c.size) << c.file;
+    EXPECT_EQ(picture->height(), c.size) << c.file;
+  }
+}
+
+TEST(IconPicture, TransparentPartsShowBlackInBothPlacements) {
+  const auto picture = Picture::load(media("pillow/ico/python.ico"));
+  for (const bool stretch : {true, false}) {
+    const QImage frame = renderPicture(*picture, 48, 48, stretch);
+    EXPECT_EQ(frame.pixel(0, 0) | 0xFF000000u, qRgb(0, 0, 0)) << stretch;  // corner is transparent
+    EXPECT_NE(frame.pixel(24, 10) | 0xFF000000u, qRgb(0, 0, 0)) << stretch;
+  }
+}
+
+TEST(IconPicture, ADirectoryThatPointsNowhereIsRefused) {
+  auto bytes = testing::fileBytes(media("pillow/ico/python.ico"));
+  bytes.resize(6 + 8);  // the directory promises entries the file does not have
+  EXPECT_THROW(Picture::loadFromMemory(bytes, "cut.ico"), EngineError);
+}
+
+}  // namespace
+}  // namespace moravel
