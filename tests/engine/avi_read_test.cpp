@@ -20,32 +20,7 @@ namespace {
 using namespace testmedia;
 using testing::media;
 
-struct Opened {
-  HRESULT result = -1;
-  FileHandle file;
-  StreamHandle stream;
-};
-
-Opened openAudio(const std::string& path) {
-  Opened o;
-  PAVIFILE f = nullptr;
-  o.result = AVIFileOpenA(&f, path, OF_READ);
-  o.file.reset(f);
-  if (o.result == 0) {
-    PAVISTREAM s = nullptr;
-    o.result = AVIFileGetStream(f, &s, streamtypeAUDIO, 0);
-    o.stream.reset(s);
-  }
-  return o;
-}
-
-std::vector<std::uint8_t> streamFormat(PAVISTREAM s) {
-  std::int32_t size = 0;
-  EXPECT_EQ(AVIStreamReadFormat(s, 0, nullptr, &size), 0);
-  std::vector<std::uint8_t> f(static_cast<std::size_t>(size));
-  EXPECT_EQ(AVIStreamReadFormat(s, 0, f.data(), &size), 0);
-  return f;
-}
+Opened openAudio(const std::string& path) { return openStream(path, streamtypeAUDIO); }
 
 std::vector<std::uint8_t> allSamples(PAVISTREAM s) {
   AVISTREAMINFO info;
@@ -272,12 +247,10 @@ TEST(AviRead, FilesWeWroteReadBackWithTheirHeadersFormatsAndSamples) {
                              static_cast<std::int32_t>(sound.size()), 0, nullptr, nullptr), 0);
     EXPECT_EQ(allSamples(a), sound);
   }
-  PAVIFILE f = nullptr;
-  ASSERT_EQ(AVIFileOpenA(&f, path, OF_READ), 0);
-  FileHandle file(f);
-  PAVISTREAM v = nullptr;
-  ASSERT_EQ(AVIFileGetStream(f, &v, streamtypeVIDEO, 0), 0);
-  StreamHandle video(v);
+  const Opened o = openStream(path, streamtypeVIDEO);
+  ASSERT_EQ(o.result, 0);
+  PAVIFILE f = o.file.get();
+  PAVISTREAM v = o.stream.get();
   AVISTREAMINFO info;
   ASSERT_EQ(AVIStreamInfoA(v, &info, sizeof info), 0);
   EXPECT_EQ(info.dwScale, 250u);
@@ -285,12 +258,8 @@ TEST(AviRead, FilesWeWroteReadBackWithTheirHeadersFormatsAndSamples) {
   EXPECT_EQ(AVIStreamLength(v), 5);
   EXPECT_EQ(streamFormat(v), formatOf(frames[0]));
   for (std::int32_t i = 0; i < 5; ++i) {
-    std::int32_t need = 0;
-    ASSERT_EQ(AVIStreamRead(v, i, 1, nullptr, 0, &need, nullptr), 0);
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(need));
-    ASSERT_EQ(AVIStreamRead(v, i, 1, frame.data(), need, nullptr, nullptr), 0);
-    EXPECT_EQ(frame, std::vector<std::uint8_t>(frames[static_cast<std::size_t>(i)].bits(),
-                                               frames[static_cast<std::size_t>(i)].bits() + need));
+    const DibFrame& frame = frames[static_cast<std::size_t>(i)];
+    EXPECT_EQ(readSample(v, i), std::vector<std::uint8_t>(frame.bits(), frame.bits() + frame.imageSize()));
   }
   PAVISTREAM a = nullptr;
   ASSERT_EQ(AVIFileGetStream(f, &a, streamtypeAUDIO, 0), 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/avi/avi_handles.h"
 #include "engine/avi/avi_services.h"
 #include "engine/frame/dib_frame.h"
 
@@ -122,6 +123,44 @@ inline PAVISTREAM addVideo(PAVIFILE file, const std::vector<DibFrame>& frames, s
                    nullptr, nullptr);
   }
   return s;
+}
+
+// A file opened for reading and its first stream of a type.
+struct Opened {
+  HRESULT result = -1;
+  FileHandle file;
+  StreamHandle stream;
+};
+
+inline Opened openStream(const std::string& path, FOURCC type) {
+  Opened o;
+  PAVIFILE f = nullptr;
+  o.result = AVIFileOpenA(&f, path, OF_READ);
+  o.file.reset(f);
+  if (o.result == 0) {
+    PAVISTREAM s = nullptr;
+    o.result = AVIFileGetStream(f, &s, type, 0);
+    o.stream.reset(s);
+  }
+  return o;
+}
+
+// A stream's format, asked for its size first as the writer does; empty on failure.
+inline std::vector<std::uint8_t> streamFormat(PAVISTREAM s) {
+  std::int32_t size = 0;
+  if (AVIStreamReadFormat(s, 0, nullptr, &size) != 0) return {};
+  std::vector<std::uint8_t> f(static_cast<std::size_t>(size));
+  if (AVIStreamReadFormat(s, 0, f.data(), &size) != 0) return {};
+  return f;
+}
+
+// One sample (a frame) of a stream, asked for its size first; empty on failure.
+inline std::vector<std::uint8_t> readSample(PAVISTREAM s, std::int32_t pos) {
+  std::int32_t need = 0;
+  if (AVIStreamRead(s, pos, 1, nullptr, 0, &need, nullptr) != 0) return {};
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(need));
+  if (AVIStreamRead(s, pos, 1, bytes.data(), need, nullptr, nullptr) != 0) return {};
+  return bytes;
 }
 
 struct IndexEntry {
