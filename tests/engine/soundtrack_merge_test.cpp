@@ -8,6 +8,7 @@
 #include <functional>
 #include <regex>
 
+#include "engine/avi/avi_handles.h"
 #include "engine/composer/avi_composer.h"
 #include "engine/composer/silence.h"
 #include "tests/support/ffmpeg_oracle.h"
@@ -180,15 +181,45 @@ TEST(SoundtrackMerge, AFailingClipKeepsTheVideo) {
 
 TEST(SoundtrackMerge, AClipWithoutFixedSampleSizeIsRefused) {
   Job job("no-sample-size");
-  testing::RawWaveFormat raw;
-  raw.blockAlign = 0;
-  raw.byteRate = 0;
-  const std::string path = job.dir + "/odd.wav";
-  testing::writeWav(path, raw, testing::pcmTone(PcmFormat{}, 1000));
+  // Sound whose samples have no fixed size, as an AVI with variable-size audio chunks
+  // holds it, in a file that carries the .wav extension.
+  const std::string path = job.dir + "/variable.wav";
+  {
+    avi::PAVIFILE file = nullptr;
+    ASSERT_EQ(avi::AVIFileOpenA(&file, path, avi::OF_CREATE | avi::OF_WRITE), avi::AVIERR_OK);
+    const avi::FileHandle owner(file);
+    avi::AVISTREAMINFO info;
+    info.fccType = avi::streamtypeAUDIO;
+    info.dwScale = 1152;
+    info.dwRate = 44100;
+    info.dwSampleSize = 0;
+    avi::PAVISTREAM stream = nullptr;
+    ASSERT_EQ(avi::AVIFileCreateStreamA(file, &stream, info), avi::AVIERR_OK);
+    const avi::StreamHandle streamOwner(stream);
+    avi::WAVEFORMATEX format;
+    format.wFormatTag = 0x55;
+    format.nChannels = 2;
+    format.nSamplesPerSec = 44100;
+    format.nBlockAlign = 1;
+    ASSERT_EQ(avi::AVIStreamSetFormat(stream, 0, &format, sizeof format), avi::AVIERR_OK);
+    const Bytes frame(417, 0x55);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_EQ(avi::AVIStreamWrite(stream, i, 1, frame.data(), static_cast<std::int32_t>(frame.size()),
+                                    avi::AVIIF_KEYFRAME, nullptr, nullptr),
+                avi::AVIERR_OK);
+    }
+  }
   job.writer.setWavFileName(path);
-  EXPECT_THROW(job.record(), EngineError);
+  try {
+    job.record();
+    ADD_FAILURE() << "no error";
+  } catch (const AssertionFailure& e) {
+    ADD_FAILURE() << e.what();
+  } catch (const EngineError& e) {
+    EXPECT_EQ(e.what(), "The soundtrack " + path + " cannot be used: its audio has no fixed sample size or no sample rate");
+  }
   const auto streams = testing::probeStreams(job.writer.filename);
-  ASSERT_FALSE(streams.empty());
+  ASSERT_EQ(streams.size(), 1u);
   EXPECT_EQ(streams[0].at("nb_read_frames"), "3");
 }
 

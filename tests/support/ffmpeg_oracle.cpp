@@ -128,4 +128,11 @@ std::vector<std::uint8_t> decodeAudio(const std::string& path, const std::string
   return {r.out.begin(), r.out.end()};
 }
 
+std::vector<std::uint8_t> audioStreamBytes(const std::string& path) {
+  const ProcessResult r = runProcess({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-c", "copy",
+                                      "-f", "data", "-"});
+  if (r.exitCode != 0) return {};
+  return {r.out.begin(), r.out.end()};
+}
+
 }  // namespace moravel::testing

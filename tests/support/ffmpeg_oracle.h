@@ -38,4 +38,8 @@ std::vector<std::vector<std::uint8_t>> decodeVideoFrames(const std::string& path
 // "s24le", "f32le" ...), channels interleaved.
 std::vector<std::uint8_t> decodeAudio(const std::string& path, const std::string& sampleFormat);
 
+// The bytes of the first audio stream's packets as the demuxer delivers them, not decoded
+// (ffmpeg -c copy): what a file stores, whatever ffmpeg would make of it when decoding.
+std::vector<std::uint8_t> audioStreamBytes(const std::string& path);
+
 }  // namespace moravel::testing
