@@ -1,0 +1,120 @@
+#include "cli/command_line.h"
+
+#include <getopt.h>
+
+#include <charconv>
+#include <cstring>
+
+namespace moravel::cli {
+
+namespace {
+
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject };
+
+constexpr option kOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"width", required_argument, nullptr, 'W'},
+    {"height", required_argument, nullptr, 'H'},
+    {"frame-time", required_argument, nullptr, 't'},
+    {"depth", required_argument, nullptr, 'd'},
+    {"compressor", required_argument, nullptr, 'c'},
+    {"quality", required_argument, nullptr, 'q'},
+    {"soundtrack", required_argument, nullptr, 's'},
+    {"project", required_argument, nullptr, kProject},
+    {"center", no_argument, nullptr, kCenter},
+    {"scratch", no_argument, nullptr, kScratch},
+    {"list-compressors", no_argument, nullptr, kListCompressors},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+int wholeNumber(const char* option, const char* text) {
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [rest, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || rest != end || rest == text) {
+    throw UsageError(std::string(option) + " expects a whole number, not \"" + text + "\"");
+  }
+  return value;
+}
+
+// The option that getopt just rejected, as the user typed it.
+std::string rejected(int argc, char** argv) {
+  if (optopt > 0 && optopt < 128) return std::string("-") + static_cast<char>(optopt);
+  return optind - 1 < argc ? argv[optind - 1] : "";
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, char** argv) {
+  CommandLine line;
+  opterr = 0;  // messages are ours
+  optind = 0;  // full reset, so that the parser can run more than once
+  for (;;) {
+    optopt = 0;
+    const int c = getopt_long(argc, argv, ":o:W:H:t:d:c:q:s:", kOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case 'o': line.output = optarg; break;
+      case 'W': line.width = wholeNumber("--width", optarg); break;
+      case 'H': line.height = wholeNumber("--height", optarg); break;
+      case 't': line.frameTimeMs = wholeNumber("--frame-time", optarg); break;
+      case 'd': line.depth = wholeNumber("--depth", optarg); break;
+      case 'c': line.compressor = optarg; break;
+      case 'q': line.quality = wholeNumber("--quality", optarg); break;
+      case 's': line.soundtrack = optarg; break;
+      case kProject: line.project = optarg; break;
+      case kCenter: line.center = true; break;
+      case kScratch: line.scratch = true; break;
+      case kListCompressors: line.listCompressors = true; break;
+      case kHelp: line.help = true; break;
+      case kVersion: line.version = true; break;
+      case ':': throw UsageError("option " + std::string(optind - 1 < argc ? argv[optind - 1] : "") + " needs a value");
+      default: throw UsageError("unknown option " + rejected(argc, argv));
+    }
+  }
+  for (int i = optind; i < argc; ++i) line.pictures.emplace_back(argv[i]);
+  if (line.help || line.version) return line;
+
+  if (!line.project.empty() && !line.pictures.empty()) {
+    throw UsageError("give either pictures or --project, not both");
+  }
+  if (!line.listCompressors) {
+    if (line.output.empty()) throw UsageError("no output file; name it with -o FILE");
+    if (line.project.empty() && line.pictures.empty()) throw UsageError("no pictures to record");
+  }
+  if (line.depth && *line.depth != 1 && *line.depth != 4 && *line.depth != 8 && *line.depth != 24 && *line.depth != 32) {
+    throw UsageError("--depth must be 1, 4, 8, 24 or 32, not " + std::to_string(*line.depth));
+  }
+  if (line.compressor && line.compressor->size() > 4) {
+    throw UsageError("--compressor takes a code of at most four characters, not \"" + *line.compressor + "\"");
+  }
+  return line;
+}
+
+std::string usageText() {
+  return R"(Usage: moravel-record [options] -o OUT.avi PICTURE...
+       moravel-record [options] -o OUT.avi --project JOB.mrv
+Records still pictures (JPEG, BMP, ICO, EMF, WMF) into an AVI video, one frame per picture.
+
+  -o, --output FILE        the AVI to write (required)
+  -W, --width N            frame width in pixels (default 800)
+  -H, --height N           frame height in pixels (default 600)
+  -t, --frame-time MS      time each picture stays on screen, in milliseconds (default 1000)
+  -d, --depth BITS         1, 4, 8, 24 or 32 (default 24)
+  -c, --compressor CODE    four-character compressor code (default: none, uncompressed)
+  -q, --quality N          0..10000 (default 5000)
+  -s, --soundtrack WAV     soundtrack file
+      --project JOB.mrv    take pictures and settings from a project; options override them
+      --center             centre each picture on black at its natural size instead of stretching
+      --scratch            write through the scratch file and the save step instead of on the fly
+      --list-compressors   print the compressor list for the given size and depth, one entry a line, and exit
+      --help, --version
+
+Exit status: 0 done; 1 the recording failed; 2 the command line is wrong; 130 stopped by Ctrl+C
+(the output then holds the pictures recorded so far).
+)";
+}
+
+}  // namespace moravel::cli

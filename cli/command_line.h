@@ -1,0 +1,41 @@
+// The recorder's command line: what it asks for, and the parser. Numbers are checked for
+// form here and for range when the recording is planned.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace moravel::cli {
+
+struct CommandLine {
+  std::string output;
+  std::string project;
+  std::vector<std::string> pictures;
+  std::optional<int> width;
+  std::optional<int> height;
+  std::optional<int> frameTimeMs;
+  std::optional<int> depth;
+  std::optional<std::string> compressor;
+  std::optional<int> quality;
+  std::optional<std::string> soundtrack;
+  bool center = false;
+  bool scratch = false;
+  bool listCompressors = false;
+  bool help = false;
+  bool version = false;
+};
+
+// A command line that cannot be carried out as written; the message says why.
+class UsageError : public std::runtime_error {
+ public:
+  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+CommandLine parseCommandLine(int argc, char** argv);
+
+// The text --help prints.
+std::string usageText();
+
+}  // namespace moravel::cli

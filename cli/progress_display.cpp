@@ -1,0 +1,76 @@
+#include "cli/progress_display.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "cli/stop_signal.h"
+
+namespace moravel::cli {
+
+namespace {
+constexpr int kBarWidth = 24;
+}
+
+std::string formatDuration(double seconds) {
+  const long total = std::lround(std::max(0.0, seconds));
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  }
+  return text;
+}
+
+ProgressDisplay::ProgressDisplay(std::FILE* out, bool enabled, std::string target)
+    : out_(out), enabled_(enabled), target_(std::move(target)), start_(std::chrono::steady_clock::now()) {}
+
+ProgressDisplay::~ProgressDisplay() { finish(); }
+
+bool ProgressDisplay::due(bool force) {
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return false;
+  lastDraw_ = now;
+  return true;
+}
+
+void ProgressDisplay::draw(const std::string& line) {
+  // Carriage return and "erase to end of line": the bar rewrites itself in place.
+  std::fprintf(out_, "\r%s\033[K", line.c_str());
+  std::fflush(out_);
+  drawn_ = true;
+}
+
+void ProgressDisplay::pictureAdded(int done, int total) {
+  if (!enabled_ || !due(done == total)) return;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  const double rate = elapsed > 0 ? done / elapsed : 0;
+  const int filled = total > 0 ? static_cast<int>(static_cast<long long>(done) * kBarWidth / total) : kBarWidth;
+  char line[160];
+  std::snprintf(line, sizeof line, "[%s%s] %d/%d pictures  %.1f pictures/s  %s left",
+                std::string(static_cast<std::size_t>(filled), '#').c_str(),
+                std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(), done, total, rate,
+                rate > 0 ? formatDuration((total - done) / rate).c_str() : "?");
+  draw(line);
+}
+
+void ProgressDisplay::writingOutput() {
+  if (enabled_) draw("Writing " + target_ + " ...");
+}
+
+void ProgressDisplay::saveProgress(int frames, int total) {
+  if (!enabled_ || !due(frames == total)) return;
+  draw("Saving " + target_ + ": " + std::to_string(frames) + "/" + std::to_string(total) + " frames");
+}
+
+bool ProgressDisplay::stopRequested() { return cli::stopRequested(); }
+
+void ProgressDisplay::finish() {
+  if (enabled_ && drawn_) {
+    std::fputs("\n", out_);
+    std::fflush(out_);
+  }
+  drawn_ = false;
+}
+
+}  // namespace moravel::cli

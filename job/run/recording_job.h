@@ -1,0 +1,28 @@
+// What one recording run copies into the writer and feeds it: the pictures in frame order,
+// the target, the frame size and time, the soundtrack and the two output switches. Pixel
+// depth, compressor and quality are the writer's own settings and are not part of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace moravel::run {
+
+struct RecordingJob {
+  std::vector<std::string> pictures;
+  std::string target;
+  std::int32_t width = 800;
+  std::int32_t height = 600;
+  std::int32_t frameTimeMs = 1000;
+  std::string soundtrack;  // empty: no soundtrack
+  bool stretch = true;     // false: centred on black at natural size
+  bool onTheFly = true;    // false: through the scratch file and the save step
+  std::string scratchFile; // empty: the writer keeps its own
+};
+
+// The scratch file that goes with a target: its folder, then "Moravel", then its file name
+// ("/out/clip.avi" gives "/out/Moravelclip.avi").
+std::string scratchNameFor(const std::string& target);
+
+}  // namespace moravel::run

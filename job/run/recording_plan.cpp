@@ -1,0 +1,85 @@
+#include "job/run/recording_plan.h"
+
+#include <filesystem>
+
+#include "engine/composer/avi_composer.h"
+#include "job/project/ini_document.h"
+#include "job/run/recording_run.h"
+#include "job/run/setting_positions.h"
+
+namespace moravel::run {
+
+namespace {
+
+// A relative path in a project names a file beside the project, so that a folder holding a
+// project and its pictures can be moved as a whole.
+std::string besideProject(const std::string& path, const std::string& projectPath) {
+  if (path.empty() || path.front() == '/') return path;
+  return (std::filesystem::path(projectPath).parent_path() / path).lexically_normal().string();
+}
+
+void checkRange(const char* what, std::int64_t value, std::int64_t min, std::int64_t max) {
+  if (value < min || value > max) {
+    throw RecordingError(std::string(what) + " " + std::to_string(value) + " is out of range (" +
+                         std::to_string(min) + " to " + std::to_string(max) + ")");
+  }
+}
+
+}  // namespace
+
+void applyProject(RecordingPlan& plan, const project::ProjectFile& project, const std::string& projectPath) {
+  plan.job.pictures.clear();
+  plan.job.pictures.reserve(project.pictures.size());
+  for (const std::string& picture : project.pictures) plan.job.pictures.push_back(besideProject(picture, projectPath));
+  if (project.width) plan.job.width = *project.width;
+  if (project.height) plan.job.height = *project.height;
+  if (project.time && !project.time->empty()) {
+    const auto ms = project::parseWholeNumber(*project.time);
+    if (!ms) {
+      throw RecordingError("Project \"" + projectPath + "\": the frame time \"" + *project.time +
+                           "\" is not a whole number of milliseconds");
+    }
+    plan.job.frameTimeMs = *ms;
+  }
+  if (project.pixel) {
+    if (const auto depth = pixelFormatAt(*project.pixel)) plan.pixelFormat = *depth;
+  }
+  if (project.level) plan.quality = qualityAt(*project.level);
+  if (project.codec) {
+    plan.compressor.clear();
+    plan.compressorPosition = *project.codec;
+  }
+  if (project.musicPath) plan.job.soundtrack = besideProject(*project.musicPath, projectPath);
+}
+
+void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits& limits) {
+  checkRange("The frame width", plan.job.width, 1, limits.maxFrameSide);
+  checkRange("The frame height", plan.job.height, 1, limits.maxFrameSide);
+  checkRange("The frame time", plan.job.frameTimeMs, 1, limits.maxFrameTimeMs);
+  checkRange("The quality", plan.quality, 0, 10000);
+  if (bitsPerPixel(plan.pixelFormat) == 0) throw RecordingError("The pixel depth is not one of 1, 4, 8, 24 and 32 bits");
+  if (requirePictures && plan.job.pictures.empty()) throw RecordingError("There are no pictures to record");
+}
+
+void configureWriter(TAviComposer& writer, const RecordingPlan& plan, std::vector<std::string>& notes) {
+  writer.Width = plan.job.width;
+  writer.Height = plan.job.height;
+  writer.setPixelFormat(plan.pixelFormat);
+  writer.SetQualityLevel(plan.quality);
+  std::string code = plan.compressor;
+  if (code.empty() && plan.compressorPosition) {
+    code = compressorCodeAt(writer, *plan.compressorPosition);
+    if (code.empty() && *plan.compressorPosition >= 1) {
+      notes.push_back("The compressor list for " + std::to_string(plan.job.width) + "x" +
+                      std::to_string(plan.job.height) + " at " + std::to_string(bitsPerPixel(plan.pixelFormat)) +
+                      " bits has no entry " + std::to_string(*plan.compressorPosition) + "; recording uncompressed");
+    }
+  }
+  try {
+    writer.SelectCompressor(code);
+  } catch (const std::exception& e) {
+    throw RecordingError(e.what());
+  }
+}
+
+}  // namespace moravel::run

@@ -1,0 +1,146 @@
+#include "job/run/recording_run.h"
+
+#include <memory>
+#include <utility>
+
+#include "engine/composer/avi_composer.h"
+#include "engine/picture/picture.h"
+
+namespace moravel::run {
+
+namespace {
+
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+// A writer failure about the file as a whole: name the target unless the message does.
+[[noreturn]] void failTarget(const std::string& target, const std::exception& e) {
+  const std::string message = oneLine(e.what());
+  if (message.find(target) != std::string::npos) throw RecordingError(message);
+  throw RecordingError("Cannot write " + quoted(target) + ": " + message);
+}
+
+// Restores the writer's own progress handler when the run ends.
+class ProgressHandlerScope {
+ public:
+  ProgressHandlerScope(TAviComposer& writer, TProgressEvent handler)
+      : writer_(writer), saved_(std::exchange(writer.OnProgress, std::move(handler))) {}
+  ~ProgressHandlerScope() { writer_.OnProgress = std::move(saved_); }
+  ProgressHandlerScope(const ProgressHandlerScope&) = delete;
+  ProgressHandlerScope& operator=(const ProgressHandlerScope&) = delete;
+
+ private:
+  TAviComposer& writer_;
+  TProgressEvent saved_;
+};
+
+// After a failure: end the job and close the file so that the writer is idle again and the
+// target holds the frames written so far.
+void closeAfterFailure(TAviComposer& writer) {
+  try {
+    if (writer.initialized()) writer.EndVideo();
+    writer.setWavFileName("");
+    writer.WriteOutput();
+  } catch (const std::exception&) {
+    // The first failure is the one to report.
+  }
+}
+
+}  // namespace
+
+std::string scratchNameFor(const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, nameStart) + "Moravel" + target.substr(nameStart);
+}
+
+RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingObserver& observer) {
+  RunResult result;
+  const int total = static_cast<int>(job.pictures.size());
+  enum class Phase { Adding, Saving } phase = Phase::Adding;
+  bool stopBeforeSave = false;
+
+  ProgressHandlerScope handler(writer, [&](TAviComposer&, std::int32_t frameCount, bool& abort) {
+    if (phase == Phase::Adding) {
+      // On the fly the writer's abort ends the adding at once; in the scratch-file mode the
+      // frames so far still have to be saved, so the run only stops feeding it.
+      if (job.onTheFly && observer.stopRequested()) abort = true;
+      return;
+    }
+    observer.saveProgress(frameCount, result.framesAdded);
+    if (!stopBeforeSave && observer.stopRequested()) abort = true;
+  });
+
+  writer.Width = job.width;
+  writer.Height = job.height;
+  writer.FrameTime = job.frameTimeMs;
+  try {
+    writer.setWavFileName(job.soundtrack);
+  } catch (const std::exception& e) {
+    throw RecordingError("Soundtrack " + quoted(job.soundtrack) + ": " + oneLine(e.what()));
+  }
+  writer.Stretch = job.stretch;
+  writer.OnTheFlyMode = job.onTheFly;
+  writer.filename = job.target;
+  if (!job.scratchFile.empty()) writer.ScratchFileName = job.scratchFile;
+
+  try {
+    writer.BeginVideo();
+  } catch (const std::exception& e) {
+    closeAfterFailure(writer);
+    failTarget(job.target, e);
+  }
+
+  for (int i = 0; i < total; ++i) {
+    if (observer.stopRequested() || writer.aborted()) {
+      result.stopped = true;
+      break;
+    }
+    const std::string& path = job.pictures[static_cast<std::size_t>(i)];
+    const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
+    try {
+      const std::unique_ptr<Picture> picture = Picture::load(path);
+      try {
+        writer.AddPicture(*picture);
+      } catch (const std::exception& e) {
+        throw RecordingError(where + " (" + quoted(path) + "): " + oneLine(e.what()));
+      }
+    } catch (const RecordingError&) {
+      closeAfterFailure(writer);
+      throw;
+    } catch (const std::exception& e) {
+      closeAfterFailure(writer);
+      throw RecordingError(where + ": " + oneLine(e.what()));
+    }
+    result.framesAdded = writer.framesWritten();
+    observer.pictureAdded(i + 1, total);
+  }
+  result.framesAdded = writer.framesWritten();
+  if (writer.aborted()) result.stopped = true;
+
+  writer.EndVideo();
+  observer.writingOutput();
+  stopBeforeSave = result.stopped;
+  // A stopped recording keeps only the frames; its soundtrack would not match them.
+  if (result.stopped && !writer.aborted()) writer.setWavFileName("");
+  phase = Phase::Saving;
+  try {
+    writer.WriteOutput();
+  } catch (const std::exception& e) {
+    closeAfterFailure(writer);
+    failTarget(job.target, e);
+  }
+  if (!job.onTheFly && !stopBeforeSave && writer.aborted()) {
+    result.stopped = true;
+    result.targetWritten = false;
+  }
+  return result;
+}
+
+}  // namespace moravel::run

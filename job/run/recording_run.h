@@ -1,0 +1,53 @@
+// The recording run: copies a job into the writer and has it make the AVI file, one picture
+// at a time (each loaded, added as one frame and freed before the next), then the soundtrack.
+// Used by the recording page and the command-line recorder.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "job/run/recording_job.h"
+
+namespace moravel {
+class TAviComposer;
+}
+
+namespace moravel::run {
+
+// Receives the run's progress and may ask it to stop. Called on the run's thread.
+class RecordingObserver {
+ public:
+  virtual ~RecordingObserver() = default;
+  // After each picture became a frame.
+  virtual void pictureAdded(int done, int total) { (void)done, (void)total; }
+  // The pictures are in; the soundtrack, the save step and the closing follow.
+  virtual void writingOutput() {}
+  // During the save step of the scratch-file mode: frames saved so far.
+  virtual void saveProgress(int frames, int total) { (void)frames, (void)total; }
+  // Polled before each picture and at the writer's progress events.
+  virtual bool stopRequested() { return false; }
+};
+
+struct RunResult {
+  bool stopped = false;  // ended early at the observer's request
+  int framesAdded = 0;
+  // A stop during the save step leaves no target; otherwise the target holds framesAdded
+  // frames (without the soundtrack when stopped).
+  bool targetWritten = true;
+};
+
+// A failure of the run; the message names the picture, the soundtrack or the target and the
+// reason, in one line.
+class RecordingError : public std::runtime_error {
+ public:
+  explicit RecordingError(const std::string& message) : std::runtime_error(message) {}
+};
+
+// Runs the job on writer, whose pixel format, compressor and quality stay as they are. The
+// writer's progress handler is replaced for the duration of the run. A stop requested while
+// pictures are added ends the adding and closes the target with the frames added so far;
+// a stop requested during the save step abandons the save. Throws RecordingError; the
+// writer is left idle in every case.
+RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingObserver& observer);
+
+}  // namespace moravel::run
