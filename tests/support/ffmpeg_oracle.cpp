@@ -1,12 +1,15 @@
 #include "tests/support/ffmpeg_oracle.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <cstdlib>
 #include <sstream>
 
 extern char** environ;
@@ -133,6 +136,67 @@ std::vector<std::uint8_t> audioStreamBytes(const std::string& path) {
                                       "-f", "data", "-"});
   if (r.exitCode != 0) return {};
   return {r.out.begin(), r.out.end()};
+}
+
+TerminalProcess::TerminalProcess(const std::vector<std::string>& argv) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+  const char* slave = ptsname(master_);
+  if (slave == nullptr) return;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, slave, O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+TerminalProcess::~TerminalProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool TerminalProcess::readUntil(const std::function<bool(const std::string&)>& done, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::array<char, 4096> buf;
+  while (!done(text_)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || master_ < 0 || closed_) return false;
+    pollfd fd{master_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
+    const ssize_t n = read(master_, buf.data(), buf.size());
+    if (n <= 0) {  // the program closed the terminal
+      closed_ = true;
+      return done(text_);
+    }
+    text_.append(buf.data(), static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+void TerminalProcess::signal(int signalNumber) {
+  if (pid_ > 0) kill(pid_, signalNumber);
+}
+
+ProcessResult TerminalProcess::finish(int timeoutMs) {
+  readUntil([](const std::string&) { return false; }, timeoutMs);
+  ProcessResult result;
+  if (pid_ > 0) {
+    int status = 0;
+    if (!closed_) kill(pid_, SIGKILL);  // still running after the time allowed
+    waitpid(pid_, &status, 0);
+    result.exitCode = !closed_ ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    pid_ = -1;
+  }
+  result.out = text_;
+  return result;
 }
 
 }  // namespace moravel::testing

@@ -1,0 +1,305 @@
+// The recorder end to end: it runs as a separate program and its files are judged by
+// ffprobe/ffmpeg.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <algorithm>
+#include <array>
+
+#include "job/project/project_file.h"
+#include "tests/support/ffmpeg_oracle.h"
+#include "tests/support/test_paths.h"
+
+namespace moravel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ProcessResult;
+
+const std::string kRecorder = std::string(MORAVEL_BINARY_DIR) + "/moravel-record";
+
+ProcessResult record(std::vector<std::string> args) {
+  args.insert(args.begin(), kRecorder);
+  return testing::runProcess(args);
+}
+
+// A picture of one colour made by ffmpeg (BMP or JPEG by the extension).
+std::string solidPicture(const std::string& path, const std::string& color, int width, int height) {
+  const ProcessResult r = testing::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                               "color=c=" + color + ":s=" + std::to_string(width) + "x" +
+                                                   std::to_string(height),
+                                               "-frames:v", "1", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return path;
+}
+
+std::string sineWav(const std::string& path, int rate, double seconds) {
+  const ProcessResult r = testing::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                               "sine=frequency=500:sample_rate=" + std::to_string(rate) +
+                                                   ":duration=" + std::to_string(seconds),
+                                               "-c:a", "pcm_s16le", path});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return path;
+}
+
+void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const testing::StreamFacts* streamOf(const std::vector<testing::StreamFacts>& streams, const std::string& type) {
+  for (const auto& s : streams) {
+    if (s.at("codec_type") == type) return &s;
+  }
+  return nullptr;
+}
+
+// The RGB of the pixel at (x, y) of an rgb24 frame.
+std::array<int, 3> rgbAt(const std::vector<std::uint8_t>& frame, int width, int x, int y) {
+  const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+  return {frame[at], frame[at + 1], frame[at + 2]};
+}
+
+TEST(Recorder, RecordsPicturesAndSoundtrackInBothModes) {
+  const std::string dir = testing::scratchDir("cli_record");
+  const std::vector<std::string> pictures = {solidPicture(dir + "/red.bmp", "red", 96, 72),
+                                             solidPicture(dir + "/lime.bmp", "lime", 40, 30),
+                                             solidPicture(dir + "/blue.bmp", "blue", 96, 72)};
+  const std::string wav = sineWav(dir + "/tone.wav", 22050, 1.0);
+  for (const bool scratch : {false, true}) {
+    SCOPED_TRACE(scratch ? "scratch file" : "on the fly");
+    const std::string out = dir + (scratch ? "/scratch.avi" : "/direct.avi");
+    std::vector<std::string> args = {"-o", out, "-W", "64", "-H", "48", "-t", "250", "-s", wav};
+    if (scratch) args.push_back("--scratch");
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const ProcessResult r = record(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no terminal: quiet
+    EXPECT_EQ(r.out, "");
+
+    const auto streams = testing::probeStreams(out);
+    const auto* video = streamOf(streams, "video");
+    const auto* audio = streamOf(streams, "audio");
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(video->at("width"), "64");
+    EXPECT_EQ(video->at("height"), "48");
+    EXPECT_EQ(video->at("r_frame_rate"), "4/1");
+    EXPECT_EQ(video->at("nb_read_frames"), "3");
+    EXPECT_EQ(audio->at("sample_rate"), "22050");
+    EXPECT_EQ(audio->at("channels"), "1");
+
+    const auto frames = testing::decodeVideoFrames(out, "rgb24", 64, 48);
+    ASSERT_EQ(frames.size(), 3u);
+    const std::array<std::array<int, 3>, 3> expected = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{32, 24}}) {
+        EXPECT_EQ(rgbAt(frames[i], 64, x, y), expected[i]) << "frame " << i << " at " << x << "," << y;
+      }
+    }
+    EXPECT_EQ(testing::decodeAudio(out, "s16le"), testing::decodeAudio(wav, "s16le"));
+    for (const auto& entry : fs::directory_iterator(dir)) {
+      EXPECT_EQ(entry.path().extension() == ".part" || entry.path().filename().string().rfind("Moravel", 0) == 0,
+                false)
+          << "left behind: " << entry.path();
+    }
+  }
+}
+
+TEST(Recorder, CentresPicturesOnBlackAtNaturalSize) {
+  const std::string dir = testing::scratchDir("cli_center");
+  const std::string out = dir + "/out.avi";
+  const ProcessResult r =
+      record({"-o", out, "-W", "64", "-H", "48", "--center", solidPicture(dir + "/red.bmp", "red", 32, 24)});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto frames = testing::decodeVideoFrames(out, "rgb24", 64, 48);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(rgbAt(frames[0], 64, 32, 24), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(rgbAt(frames[0], 64, 16, 12), (std::array<int, 3>{255, 0, 0}));
+  EXPECT_EQ(rgbAt(frames[0], 64, 15, 11), (std::array<int, 3>{0, 0, 0}));
+  EXPECT_EQ(rgbAt(frames[0], 64, 0, 0), (std::array<int, 3>{0, 0, 0}));
+}
+
+TEST(Recorder, TakesAProjectsSettingsAndLetsOptionsOverrideThem) {
+  const std::string dir = testing::scratchDir("cli_project");
+  fs::create_directory(dir + "/pics");
+  solidPicture(dir + "/pics/red.bmp", "red", 80, 60);
+  project::ProjectFile job;
+  job.pictures = {"pics/red.bmp", solidPicture(dir + "/white.jpg", "white", 80, 60), "pics/red.bmp"};
+  job.width = 80;
+  job.height = 60;
+  job.time = "500";
+  job.pixel = 2;  // 8 bits
+  job.codec = 0;
+  job.level = 0;
+  job.musicPath = "";
+  const std::string mrv = dir + "/job.mrv";
+  project::saveProjectFile(mrv, job);
+
+  ProcessResult r = record({"-o", dir + "/a.avi", "--project", mrv});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  auto streams = testing::probeStreams(dir + "/a.avi");
+  ASSERT_EQ(streams.size(), 1u);  // no soundtrack
+  EXPECT_EQ(streams[0].at("width"), "80");
+  EXPECT_EQ(streams[0].at("height"), "60");
+  EXPECT_EQ(streams[0].at("r_frame_rate"), "2/1");
+  EXPECT_EQ(streams[0].at("pix_fmt"), "pal8");
+  EXPECT_EQ(streams[0].at("nb_read_frames"), "3");
+
+  r = record({"--project", mrv, "-o", dir + "/b.avi", "-W", "40", "-d", "24", "-t", "100"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  streams = testing::probeStreams(dir + "/b.avi");
+  ASSERT_EQ(streams.size(), 1u);
+  EXPECT_EQ(streams[0].at("width"), "40");
+  EXPECT_EQ(streams[0].at("height"), "60");
+  EXPECT_EQ(streams[0].at("r_frame_rate"), "10/1");
+  EXPECT_EQ(streams[0].at("pix_fmt"), "bgr24");
+}
+
+TEST(Recorder, ResolvesAProjectsCompressorPositionAgainstTheList) {
+  const std::string dir = testing::scratchDir("cli_codec");
+  const ProcessResult list = record({"--list-compressors", "-W", "64", "-H", "48", "-d", "24"});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::vector<std::string> entries;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) entries.push_back(line);
+  ASSERT_FALSE(entries.empty());
+  EXPECT_EQ(entries[0], "No Compression");
+
+  project::ProjectFile job;
+  job.pictures = {solidPicture(dir + "/red.bmp", "red", 64, 48)};
+  job.width = 64;
+  job.height = 48;
+  job.pixel = 3;
+  job.codec = 99;  // beyond the list: no compressor, and a note saying so
+  project::saveProjectFile(dir + "/beyond.mrv", job);
+  ProcessResult r = record({"-o", dir + "/beyond.avi", "--project", dir + "/beyond.mrv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("no entry 99"), std::string::npos) << r.err;
+  EXPECT_EQ(testing::probeStreams(dir + "/beyond.avi").at(0).at("codec_name"), "rawvideo");
+
+  if (entries.size() < 2) GTEST_SKIP() << "no compressor takes 64x48 at 24 bits here";
+  job.codec = 1;
+  project::saveProjectFile(dir + "/first.mrv", job);
+  r = record({"-o", dir + "/first.avi", "--project", dir + "/first.mrv"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const auto streams = testing::probeStreams(dir + "/first.avi");
+  ASSERT_EQ(streams.size(), 1u);
+  EXPECT_EQ(streams[0].at("codec_tag_string"), entries[1].substr(0, 4));
+  EXPECT_EQ(testing::decodeVideoFrames(dir + "/first.avi", "rgb24", 64, 48).size(), 1u);
+}
+
+TEST(Recorder, RefusesBadInputWithOneLineNamingTheCause) {
+  const std::string dir = testing::scratchDir("cli_bad");
+  const std::string red = solidPicture(dir + "/red.bmp", "red", 16, 16);
+  const std::string notPicture = dir + "/notes.jpg";
+  spit(notPicture, "these are notes, not a JPEG");
+  const std::string text = dir + "/readme.txt";
+  spit(text, "text");
+  const std::string out = dir + "/out.avi";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } rows[] = {
+      {{}, 2, "no output file"},
+      {{"-o", out}, 2, "no pictures"},
+      {{"-o"}, 2, "-o needs a value"},
+      {{"--bogus", "-o", out, red}, 2, "unknown option --bogus"},
+      {{"-x", "-o", out, red}, 2, "unknown option -x"},
+      {{"-o", out, "-W", "wide", red}, 2, "--width expects a whole number, not \"wide\""},
+      {{"-o", out, "-d", "16", red}, 2, "--depth must be 1, 4, 8, 24 or 32"},
+      {{"-o", out, "-c", "TOOLONG", red}, 2, "at most four characters"},
+      {{"-o", out, "--project", dir + "/job.mrv", red}, 2, "not both"},
+      {{"-o", out, "-W", "0", red}, 1, "frame width 0 is out of range"},
+      {{"-o", out, "-t", "-5", red}, 1, "frame time -5 is out of range"},
+      {{"-o", out, "-q", "10001", red}, 1, "quality 10001 is out of range"},
+      {{"-o", out, red, dir + "/missing.bmp"}, 1, "Picture 2 of 2 \"" + dir + "/missing.bmp\": No such file"},
+      {{"-o", out, red, notPicture}, 1, notPicture},
+      {{"-o", out, text}, 1, text},
+      {{"-o", out, "-s", text, red}, 1, "Soundtrack \"" + text + "\""},
+      {{"-o", out, "-s", dir + "/none.wav", red}, 1, "Soundtrack \"" + dir + "/none.wav\": No such file"},
+      {{"-o", out, "-c", "ZZZZ", red}, 1, "No compressor for ZZZZ available"},
+      {{"-o", dir + "/no/such/folder/out.avi", red}, 1, dir + "/no/such/folder/out.avi"},
+      {{"-o", out, "--project", dir + "/job.mrv"}, 1, dir + "/job.mrv"},
+      {{"-o", red, red}, 1, "is also the output file"},
+  };
+  for (const auto& row : rows) {
+    std::string shown;
+    for (const auto& a : row.args) shown += a + " ";
+    SCOPED_TRACE(shown);
+    const ProcessResult r = record(row.args);
+    EXPECT_EQ(r.exitCode, row.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("moravel-record: ", 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(row.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_EQ(solidPicture(dir + "/check.bmp", "red", 16, 16), dir + "/check.bmp");
+  EXPECT_EQ(slurp(red), slurp(dir + "/check.bmp"));  // the input named as output is untouched
+}
+
+TEST(Recorder, AFailedRecordingKeepsTheFileThatWasThere) {
+  const std::string dir = testing::scratchDir("cli_keep");
+  const std::string out = dir + "/out.avi";
+  spit(out, "an older video");
+  const std::string broken = dir + "/broken.jpg";
+  spit(broken, std::string("\xFF\xD8\xFF\xE0", 4) + "truncated");
+  const ProcessResult r = record({"-o", out, solidPicture(dir + "/red.bmp", "red", 16, 16), broken});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("Picture 2 of 2"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(broken), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(out), "an older video");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << "a partial file was left";
+}
+
+TEST(Recorder, CtrlCLeavesAPlayableFileOfThePicturesRecordedSoFar) {
+  const std::string dir = testing::scratchDir("cli_interrupt");
+  // Big pictures into small frames: slow enough to be stopped half-way, cheap on disk.
+  const std::string big = solidPicture(dir + "/big.bmp", "orange", 2400, 1800);
+  const std::string wav = sineWav(dir + "/tone.wav", 11025, 1.0);
+  const std::string out = dir + "/out.avi";
+  std::vector<std::string> args = {kRecorder, "-o", out, "-W", "32", "-H", "24", "-t", "40", "-s", wav};
+  for (int i = 0; i < 400; ++i) args.push_back(big);
+  testing::TerminalProcess recorder(args);
+  ASSERT_TRUE(recorder.started());
+  // The progress bar on the terminal: wait until it shows a few pictures done.
+  const std::regex progress(R"(\] ([0-9]+)/400 pictures +[0-9.]+ pictures/s +[0-9:]+ left)");
+  const bool going = recorder.readUntil(
+      [&](const std::string& text) {
+        std::smatch m;
+        std::string::const_iterator from = text.begin();
+        int done = 0;
+        while (std::regex_search(from, text.end(), m, progress)) {
+          done = std::stoi(m[1]);
+          from = m[0].second;
+        }
+        return done >= 3;
+      },
+      120000);
+  ASSERT_TRUE(going) << recorder.text();
+  recorder.signal(SIGINT);
+  const ProcessResult r = recorder.finish(120000);
+  EXPECT_EQ(r.exitCode, 130) << r.out;
+
+  std::smatch said;
+  ASSERT_TRUE(std::regex_search(r.out, said, std::regex(R"(holds the first ([0-9]+) of 400 pictures)"))) << r.out;
+  const int kept = std::stoi(said[1]);
+  EXPECT_GE(kept, 3);
+  EXPECT_LT(kept, 400);
+  const auto streams = testing::probeStreams(out);
+  ASSERT_EQ(streams.size(), 1u);  // a stopped recording carries no soundtrack
+  EXPECT_EQ(streams[0].at("nb_read_frames"), std::to_string(kept));
+  EXPECT_EQ(testing::decodeVideoFrames(out, "rgb24", 32, 24).size(), static_cast<std::size_t>(kept));
+}
+
+}  // namespace
+}  // namespace moravel
