@@ -1,10 +1,25 @@
 // moravel-record: records still pictures into an AVI video from the command line, with the
 // same engine, recording run and project files as the wizard.
 #include <QGuiApplication>
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "cli/command_line.h"
 #include "cli/recorder.h"
+
+namespace {
+
+// Qt's own diagnostics (missing runtime folders, font fallbacks) are not the user's business:
+// the recorder's standard error carries its progress bar and one line per failure only.
+void quietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "moravel-record: %s\n", message.toLocal8Bit().constData());
+    std::abort();
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace moravel::cli;
@@ -26,6 +41,7 @@ int main(int argc, char** argv) {
   // Pictures are drawn with Qt's painter, which needs a GUI application object; the
   // recorder opens no window, so it never needs a display.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(quietQtMessages);
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QGuiApplication app(qtArgc, qtArgv);

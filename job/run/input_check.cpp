@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "job/run/recording_run.h"
 
@@ -33,6 +34,14 @@ void checkInputFiles(const RecordingJob& job) {
                   target, haveTarget);
   }
   if (!job.soundtrack.empty()) checkReadable("Soundtrack", job.soundtrack, target, haveTarget);
+
+  const std::filesystem::path folder = std::filesystem::path(job.target).parent_path();
+  const std::string folderName = folder.empty() ? "." : folder.string();
+  struct stat st {};
+  if (::stat(folderName.c_str(), &st) != 0 || (errno = ENOTDIR, !S_ISDIR(st.st_mode)) ||
+      ::access(folderName.c_str(), W_OK | X_OK) != 0) {
+    throw RecordingError("Cannot write \"" + job.target + "\": folder \"" + folderName + "\": " + std::strerror(errno));
+  }
 }
 
 }  // namespace moravel::run

@@ -6,8 +6,8 @@
 
 namespace moravel::run {
 
-// Every picture and the soundtrack must be a readable regular file, and the target must not
-// be one of them. Throws RecordingError naming the first file that fails and the reason.
+// Every picture and the soundtrack must be a readable regular file, the target must not be
+// one of them, and the target's folder must be one we can write into. Throws RecordingError naming the first file that fails and the reason.
 void checkInputFiles(const RecordingJob& job);
 
 }  // namespace moravel::run

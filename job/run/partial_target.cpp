@@ -12,8 +12,11 @@
 namespace moravel::run {
 
 PartialTarget::PartialTarget(std::string target) : target_(std::move(target)) {
+  // Hidden, unique to this process, and with the target's extension, for code that goes by it.
   const std::filesystem::path path(target_);
-  partial_ = (path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part")).string();
+  partial_ = (path.parent_path() / ("." + path.stem().string() + "." + std::to_string(::getpid()) + ".part" +
+                                    path.extension().string()))
+                 .string();
 }
 
 PartialTarget::~PartialTarget() {

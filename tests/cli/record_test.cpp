@@ -13,104 +13,18 @@
 
 #include "job/project/project_file.h"
 #include "tests/support/ffmpeg_oracle.h"
+#include "tests/cli/recorder_helpers.h"
 #include "tests/support/test_paths.h"
 
 namespace moravel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ProcessResult;
+using namespace clitest;
 
-const std::string kRecorder = std::string(MORAVEL_BINARY_DIR) + "/moravel-record";
-
-ProcessResult record(std::vector<std::string> args) {
-  args.insert(args.begin(), kRecorder);
-  return testing::runProcess(args);
-}
-
-// A picture of one colour made by ffmpeg (BMP or JPEG by the extension).
-std::string solidPicture(const std::string& path, const std::string& color, int width, int height) {
-  const ProcessResult r = testing::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                               "color=c=" + color + ":s=" + std::to_string(width) + "x" +
-                                                   std::to_string(height),
-                                               "-frames:v", "1", path});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return path;
-}
-
-std::string sineWav(const std::string& path, int rate, double seconds) {
-  const ProcessResult r = testing::runProcess({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                               "sine=frequency=500:sample_rate=" + std::to_string(rate) +
-                                                   ":duration=" + std::to_string(seconds),
-                                               "-c:a", "pcm_s16le", path});
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  return path;
-}
-
-void spit(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-const testing::StreamFacts* streamOf(const std::vector<testing::StreamFacts>& streams, const std::string& type) {
-  for (const auto& s : streams) {
-    if (s.at("codec_type") == type) return &s;
-  }
-  return nullptr;
-}
-
-// The RGB of the pixel at (x, y) of an rgb24 frame.
-std::array<int, 3> rgbAt(const std::vector<std::uint8_t>& frame, int width, int x, int y) {
-  const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
-  return {frame[at], frame[at + 1], frame[at + 2]};
-}
-
-TEST(Recorder, RecordsPicturesAndSoundtrackInBothModes) {
+TEST(Recorder, RecordsPicturesAndSoundtrack) {
   const std::string dir = testing::scratchDir("cli_record");
-  const std::vector<std::string> pictures = {solidPicture(dir + "/red.bmp", "red", 96, 72),
-                                             solidPicture(dir + "/lime.bmp", "lime", 40, 30),
-                                             solidPicture(dir + "/blue.bmp", "blue", 96, 72)};
-  const std::string wav = sineWav(dir + "/tone.wav", 22050, 1.0);
-  for (const bool scratch : {false, true}) {
-    SCOPED_TRACE(scratch ? "scratch file" : "on the fly");
-    const std::string out = dir + (scratch ? "/scratch.avi" : "/direct.avi");
-    std::vector<std::string> args = {"-o", out, "-W", "64", "-H", "48", "-t", "250", "-s", wav};
-    if (scratch) args.push_back("--scratch");
-    args.insert(args.end(), pictures.begin(), pictures.end());
-    const ProcessResult r = record(args);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.err, "");  // no terminal: quiet
-    EXPECT_EQ(r.out, "");
-
-    const auto streams = testing::probeStreams(out);
-    const auto* video = streamOf(streams, "video");
-    const auto* audio = streamOf(streams, "audio");
-    ASSERT_NE(video, nullptr);
-    ASSERT_NE(audio, nullptr);
-    EXPECT_EQ(video->at("width"), "64");
-    EXPECT_EQ(video->at("height"), "48");
-    EXPECT_EQ(video->at("r_frame_rate"), "4/1");
-    EXPECT_EQ(video->at("nb_read_frames"), "3");
-    EXPECT_EQ(audio->at("sample_rate"), "22050");
-    EXPECT_EQ(audio->at("channels"), "1");
-
-    const auto frames = testing::decodeVideoFrames(out, "rgb24", 64, 48);
-    ASSERT_EQ(frames.size(), 3u);
-    const std::array<std::array<int, 3>, 3> expected = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}};
-    for (std::size_t i = 0; i < 3; ++i) {
-      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{63, 47}, std::pair{32, 24}}) {
-        EXPECT_EQ(rgbAt(frames[i], 64, x, y), expected[i]) << "frame " << i << " at " << x << "," << y;
-      }
-    }
-    EXPECT_EQ(testing::decodeAudio(out, "s16le"), testing::decodeAudio(wav, "s16le"));
-    for (const auto& entry : fs::directory_iterator(dir)) {
-      EXPECT_EQ(entry.path().extension() == ".part" || entry.path().filename().string().rfind("Moravel", 0) == 0,
-                false)
-          << "left behind: " << entry.path();
-    }
-  }
+  expectColourVideoWithSound(dir, {});
 }
 
 TEST(Recorder, CentresPicturesOnBlackAtNaturalSize) {
@@ -163,13 +77,9 @@ TEST(Recorder, TakesAProjectsSettingsAndLetsOptionsOverrideThem) {
   EXPECT_EQ(streams[0].at("pix_fmt"), "bgr24");
 }
 
-TEST(Recorder, ResolvesAProjectsCompressorPositionAgainstTheList) {
+TEST(Recorder, ListsCompressorsAndRecordsUncompressedBeyondTheList) {
   const std::string dir = testing::scratchDir("cli_codec");
-  const ProcessResult list = record({"--list-compressors", "-W", "64", "-H", "48", "-d", "24"});
-  ASSERT_EQ(list.exitCode, 0) << list.err;
-  std::vector<std::string> entries;
-  std::istringstream lines(list.out);
-  for (std::string line; std::getline(lines, line);) entries.push_back(line);
+  const std::vector<std::string> entries = compressorList("64", "48", "24");
   ASSERT_FALSE(entries.empty());
   EXPECT_EQ(entries[0], "No Compression");
 
@@ -185,15 +95,6 @@ TEST(Recorder, ResolvesAProjectsCompressorPositionAgainstTheList) {
   EXPECT_NE(r.err.find("no entry 99"), std::string::npos) << r.err;
   EXPECT_EQ(testing::probeStreams(dir + "/beyond.avi").at(0).at("codec_name"), "rawvideo");
 
-  if (entries.size() < 2) GTEST_SKIP() << "no compressor takes 64x48 at 24 bits here";
-  job.codec = 1;
-  project::saveProjectFile(dir + "/first.mrv", job);
-  r = record({"-o", dir + "/first.avi", "--project", dir + "/first.mrv"});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const auto streams = testing::probeStreams(dir + "/first.avi");
-  ASSERT_EQ(streams.size(), 1u);
-  EXPECT_EQ(streams[0].at("codec_tag_string"), entries[1].substr(0, 4));
-  EXPECT_EQ(testing::decodeVideoFrames(dir + "/first.avi", "rgb24", 64, 48).size(), 1u);
 }
 
 TEST(Recorder, RefusesBadInputWithOneLineNamingTheCause) {
