@@ -159,11 +159,16 @@ int main(int argc, char** argv) {
   const double wavBytes = static_cast<double>(std::filesystem::file_size(wav));
   std::printf("soundtrack: %d min of 44.1 kHz stereo 16-bit, %.1f MB\n", minutes, wavBytes / 1e6);
   Figures best[2];
-  for (int round = 0; round < 2; ++round) {
-    const Figures copy = measure([&] { copyFile(wav, folder + "/bench-copy.wav"); }, folder + "/bench-copy.wav");
-    const Figures merge = measure([&] { mergeJob(wav, folder + "/bench-merge.avi"); }, folder + "/bench-merge.avi");
-    if (best[0].seconds == 0 || copy.seconds < best[0].seconds) best[0] = copy;
-    if (best[1].seconds == 0 || merge.seconds < best[1].seconds) best[1] = merge;
+  // Alternate which goes first, so that neither is favoured by what the one before left in
+  // the page cache or the disk's queue; keep the best of each.
+  for (int round = 0; round < 4; ++round) {
+    for (int k = 0; k < 2; ++k) {
+      const bool merge = (round + k) % 2 == 1;
+      const std::string out = folder + (merge ? "/bench-merge.avi" : "/bench-copy.wav");
+      const Figures f = merge ? measure([&] { mergeJob(wav, out); }, out) : measure([&] { copyFile(wav, out); }, out);
+      Figures& b = best[merge ? 1 : 0];
+      if (b.seconds == 0 || f.seconds < b.seconds) b = f;
+    }
   }
   std::printf("copy : %6.2f s, %7.1f MB/s, peak %6.1f MiB\n", best[0].seconds, wavBytes / 1e6 / best[0].seconds,
               best[0].maxRssKiB / 1024.0);

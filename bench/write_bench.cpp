@@ -124,11 +124,12 @@ int main(int argc, char** argv) {
   std::printf("frames of %d x %d at %d bits (%.2f MiB each), folder %s\n", kWidth, kHeight, kBits, frameMiB,
               folder.c_str());
   for (const int frames : {small, large}) {
-    // Alternate the two writes and keep the best of each, so that neither is favoured by
-    // what the page cache holds from the one before.
+    // Alternate which goes first, so that neither is favoured by what the one before left in
+    // the page cache or the disk's queue; keep the best of each.
     Figures best[2];
-    for (int round = 0; round < 3; ++round) {
-      for (const bool composer : {false, true}) {
+    for (int round = 0; round < 4; ++round) {
+      for (int k = 0; k < 2; ++k) {
+        const bool composer = (round + k) % 2 == 1;
         const Figures f = measure(composer, folder + (composer ? "/bench-composer.avi" : "/bench-plain.bin"), frames);
         Figures& b = best[composer ? 1 : 0];
         if (b.seconds == 0 || f.seconds < b.seconds) b = f;
