@@ -91,6 +91,13 @@ TEST(ComposerErrors, RefusalsCarryTheirMessages) {
        [](Job& t) { t.writer.BeginVideo(); },
        [](TAviComposer& w) { w.AddBitmapFrame(DibFrame(16, 16, 8), true); },
        "Failed to retrieve bitmap header and pixels\\. Err: 87"},
+      {"compressor that refuses the frame format",
+       [](Job& t) {
+         t.writer.SelectCompressor("MJPG");
+         t.writer.BeginVideo();
+       },
+       [](TAviComposer& w) { w.AddBitmapFrame(patternFrame(16, 16, 1, 0), true); },
+       "Failed to set AVI stream format"},
       {"frame of another size",
        [](Job& t) {
          t.writer.BeginVideo();
@@ -172,7 +179,7 @@ class FileSizeLimit {
 };
 
 TEST(ComposerErrors, AFullDiskIsNeverTakenForSuccess) {
-  for (const bool onTheFly : {true}) {
+  for (const bool onTheFly : {true, false}) {
     SCOPED_TRACE(onTheFly ? "on the fly" : "through the scratch file");
     Job t(onTheFly ? "full-disk-direct" : "full-disk-scratch");
     TAviComposer& writer = t.writer;
@@ -193,8 +200,10 @@ TEST(ComposerErrors, AFullDiskIsNeverTakenForSuccess) {
         messageOf([&] { writer.WriteOutput(); });
       }
     }
+    // Through the scratch file the save step may meet the failure first, reading the
+    // scratch file back.
     EXPECT_TRUE(std::regex_match(message, std::regex("Failed to add Frame\\. Err: 8004406E|"
-                                                     "Unable to write output file\\. Error 8004406E")))
+                                                     "Unable to write output file\\. Error 8004406[DE]")))
         << message;
   }
 }

@@ -176,6 +176,52 @@ TEST_F(ComposerVideo, WriteOutputNeedsAFinishedVideo) {
   EXPECT_EQ(streams[0].at("nb_read_frames"), "5");
 }
 
+TEST_F(ComposerVideo, ScratchFileModeSavesTheSameVideo) {
+  const int width = 33, height = 17, frames = 45;
+  writer.Width = width;
+  writer.Height = height;
+  writer.FrameTime = 40;
+  testing::recordPatternJob(writer, frames, width, height, 8);
+  const std::string direct = dir + "/direct.avi";
+  fs::rename(writer.filename, direct);
+
+  std::vector<std::int32_t> counts;
+  writer.OnProgress = [&](TAviComposer&, std::int32_t count, bool&) { counts.push_back(count); };
+  writer.OnTheFlyMode = false;
+  writer.BeginVideo();
+  for (int i = 0; i < frames; ++i) writer.AddBitmapFrame(patternFrame(width, height, 8, i), true);
+  EXPECT_TRUE(fs::exists(writer.ScratchFileName));
+  writer.EndVideo();
+  writer.WriteOutput();
+  EXPECT_FALSE(fs::exists(writer.ScratchFileName));
+
+  // 20 and 40 while adding, then the save climbs from 0 to all frames again.
+  ASSERT_GE(counts.size(), 3u);
+  EXPECT_EQ(counts[0], 20);
+  EXPECT_EQ(counts[1], 40);
+  EXPECT_TRUE(std::is_sorted(counts.begin() + 2, counts.end()));
+  EXPECT_EQ(counts.back(), frames);
+
+  const auto streams = probeStreams(writer.filename);
+  ASSERT_EQ(streams.size(), 1u);
+  EXPECT_EQ(streams[0].at("r_frame_rate"), "25/1");
+  expectFrames(writer.filename, frames, width, height, 8);
+  EXPECT_EQ(testing::decodeVideoFrames(writer.filename, "rgb24", width, height),
+            testing::decodeVideoFrames(direct, "rgb24", width, height));
+}
+
+
+TEST_F(ComposerVideo, AbortDuringTheSaveIsNoError) {
+  writer.OnTheFlyMode = false;
+  writer.Width = writer.Height = 16;
+  writer.OnProgress = [](TAviComposer&, std::int32_t count, bool& abort) { abort = count == 0; };
+  writer.BeginVideo();
+  for (int i = 0; i < 5; ++i) writer.AddBitmapFrame(patternFrame(16, 16, 24, i), true);
+  writer.EndVideo();
+  EXPECT_NO_THROW(writer.WriteOutput());
+  EXPECT_TRUE(writer.aborted());
+}
+
 TEST_F(ComposerVideo, DeletesOnlyAScratchFileItMade) {
   // On the fly no scratch file is made, so a file of that name belongs to someone else.
   { std::ofstream(writer.ScratchFileName) << "the user's own file"; }
@@ -210,6 +256,38 @@ TEST_F(ComposerVideo, BeginVideoReleasesAFailedJob) {
   const auto streams = probeStreams(writer.filename);
   ASSERT_EQ(streams.size(), 1u);
   EXPECT_EQ(streams[0].at("nb_read_frames"), "3");
+}
+
+TEST_F(ComposerVideo, CompressesWithTheChosenCompressorInBothModes) {
+  const int width = 32, height = 24, frames = 5;
+  for (const bool onTheFly : {true, false}) {
+    SCOPED_TRACE(onTheFly ? "on the fly" : "through the scratch file");
+    writer.OnTheFlyMode = onTheFly;
+    writer.Width = width;
+    writer.Height = height;
+    writer.FrameTime = 400;
+    writer.SelectCompressor("FFV1");
+    writer.SetQualityLevel(9000);
+    testing::recordPatternJob(writer, frames, width, height, 24);
+
+    const avi::FOURCC ffv1 = avi::makeFourCC('F', 'F', 'V', '1');
+    EXPECT_EQ(writer.videoStreamInfo().fccHandler, ffv1);
+    EXPECT_EQ(writer.videoStreamInfo().dwQuality, 9000u);
+    const avi::AVICOMPRESSOPTIONS& o = writer.compressOptions();
+    EXPECT_EQ(o.fccType, avi::streamtypeVIDEO);
+    EXPECT_EQ(o.fccHandler, ffv1);
+    EXPECT_EQ(o.dwKeyFrameEvery, 2u);
+    EXPECT_EQ(o.dwQuality, 9000u);
+    EXPECT_EQ(o.dwFlags, avi::AVICOMPRESSF_KEYFRAMES | avi::AVICOMPRESSF_VALID);
+    EXPECT_EQ(o.lpFormat, writer.frameFormat().data());
+    EXPECT_EQ(o.cbFormat, 40u);
+    EXPECT_EQ(o.lpParms, nullptr);
+
+    const auto streams = probeStreams(writer.filename);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("codec_name"), "ffv1");
+    expectFrames(writer.filename, frames, width, height, 24);
+  }
 }
 
 TEST_F(ComposerVideo, KeyFrameIntervalIsOneSecondRoundedHalfToEven) {

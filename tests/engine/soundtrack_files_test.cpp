@@ -76,7 +76,7 @@ TEST(SoundtrackFiles, ReadableFormatsAreCopiedUnchanged) {
     const auto expected = testing::audioStreamBytes(wav);
     const auto source = testing::probeStreams(wav);
     ASSERT_EQ(source.size(), 1u) << file << ": ffmpeg cannot read it";
-    for (const bool onTheFly : {true}) {
+    for (const bool onTheFly : {true, false}) {
       SCOPED_TRACE(::testing::Message() << file << (onTheFly ? " on the fly" : " through the scratch file"));
       Job job(onTheFly ? "copy-direct" : "copy-scratch", onTheFly);
       EXPECT_EQ(job.record(wav), "");

@@ -80,7 +80,7 @@ void expectAudio(const std::string& path, const PcmFormat& f, const Bytes& expec
 }
 
 TEST(SoundtrackMerge, OneClipIsCopiedUnchangedInBothModes) {
-  for (const bool onTheFly : {true}) {
+  for (const bool onTheFly : {true, false}) {
     for (const PcmFormat f : {PcmFormat{2, 44100, 16}, PcmFormat{1, 11025, 8}}) {
       SCOPED_TRACE(::testing::Message() << (onTheFly ? "on the fly " : "scratch file ") << f.channels << " ch "
                                         << f.rate << " Hz " << f.bits << " bit");
