@@ -1,0 +1,103 @@
+#include "job/desktop/qt_desktop.h"
+
+#include <QDesktopServices>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPropertyAnimation>
+
+namespace moravel {
+
+namespace {
+
+QMessageBox::Icon iconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Error: return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// A small preview of the picture under the cursor, beside the file list.
+void addPicturePreview(QFileDialog& dialog) {
+  auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+  if (grid == nullptr) return;
+  auto* preview = new QLabel(&dialog);
+  preview->setFixedSize(160, 160);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setFrameShape(QFrame::StyledPanel);
+  grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+    QImageReader reader(path);
+    const QSize size = reader.size();
+    if (size.isValid()) reader.setScaledSize(size.scaled(preview->size() - QSize(8, 8), Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+  });
+}
+
+}  // namespace
+
+MessageAnswer QtDesktop::message(QWidget* owner, const QString& caption, const QString& text,
+                                 MessageKind kind) {
+  const bool question = kind == MessageKind::Question;
+  QMessageBox box(iconOf(kind), caption, text,
+                  question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+  if (question) box.setDefaultButton(QMessageBox::Yes);
+  const int answer = box.exec();
+  if (!question) return MessageAnswer::Ok;
+  return answer == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+QStringList QtDesktop::chooseFiles(QWidget* owner, const FileDialogRequest& request) {
+  QFileDialog dialog(owner, request.caption);
+  // Qt's own dialog, so that the preview pane can be added and the look is the same everywhere.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setNameFilters(request.filters);
+  if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
+  using Mode = FileDialogRequest::Mode;
+  if (request.mode == Mode::Save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (request.mode == Mode::OpenMany) {
+      dialog.setFileMode(QFileDialog::ExistingFiles);
+    } else {
+      dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+  }
+  if (request.picturePreview) addPicturePreview(dialog);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+int QtDesktop::runModal(QDialog& dialog) { return dialog.exec(); }
+
+void QtDesktop::openPath(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+void QtDesktop::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
+
+void QtDesktop::fadeOutAndHide(QWidget& window, int durationMs) {
+  QPropertyAnimation fade(&window, "windowOpacity");
+  fade.setDuration(durationMs);
+  fade.setStartValue(window.windowOpacity());
+  fade.setEndValue(0.0);
+  QEventLoop loop;
+  QObject::connect(&fade, &QPropertyAnimation::finished, &loop, &QEventLoop::quit);
+  fade.start();
+  // Like a blocking animation: the window keeps painting, but no input is served meanwhile.
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  window.hide();
+  window.setWindowOpacity(1.0);
+}
+
+}  // namespace moravel

@@ -1,0 +1,368 @@
+#include "shell/main_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <climits>
+#include <cstdlib>
+
+#include "engine/composer/avi_composer.h"
+#include "job/desktop/desktop.h"
+#include "job/desktop/messages.h"
+#include "job/pages/audio_page.h"
+#include "job/pages/design_fonts.h"
+#include "job/pages/pictures_page.h"
+#include "job/pages/recording_page.h"
+#include "job/pages/settings_page.h"
+#include "shell/about_form.h"
+#include "shell/program_folder.h"
+#include "shell/web_links.h"
+#include "shell/welcome_page.h"
+
+namespace moravel {
+
+namespace {
+
+constexpr QSize kClientSize{768, 270};
+constexpr int kProjectTimerMs = 1;
+// The save command's caption follows the project name at once through Edit1's change signal;
+// Timer2 is only a slow safety net, so the idle program does not wake a thousand times a second.
+constexpr int kCaptionTimerMs = 250;
+constexpr int kCloseRetryMs = 50;  // how often a deferred close looks whether the handler is done
+
+QTimer* timer(QObject* parent, const char* name, bool running) {
+  auto* item = new QTimer(parent);
+  item->setObjectName(QString::fromLatin1(name));
+  item->setInterval(kProjectTimerMs);
+  if (running) item->start();
+  return item;
+}
+
+template <class Control>
+Control* hidden(QWidget* parent, const char* name) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setFocusPolicy(Qt::NoFocus);
+  control->hide();
+  return control;
+}
+
+// The process ends at once: the writer has already released its files, and nothing else
+// holds anything that must be saved.
+[[noreturn]] void endProcess() { std::_Exit(EXIT_SUCCESS); }
+
+}  // namespace
+
+TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      desktop_(desktop),
+      executablePath_(executablePath),
+      endProgram_(endProcess) {
+  initArtwork();
+  setObjectName(QStringLiteral("MainForm"));
+  setWindowTitle(applicationTitle());
+  setWindowIcon(programIcon());
+  setFont(designFont(DesignFamily::Arial, 12));
+
+  auto* client = new QWidget(this);
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->setFixedSize(kClientSize);
+  setCentralWidget(client);
+
+  buildTree();
+  StatusBar1_ = new QStatusBar(client);
+  StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1_->setGeometry(0, 251, 768, 19);
+  StatusBar1_->setSizeGripEnabled(false);
+  panel0_ = new QLabel(StatusBar1_);
+  panel0_->setObjectName(QStringLiteral("Panel0"));
+  StatusBar1_->addWidget(panel0_, 1);
+
+  // The welcome page first: the job pages lie above it.
+  GroupBox1_ = new WelcomePage(client);
+  GroupBox3_ = new PicturesPage(client);
+  GroupBox4_ = new AudioPage(client);
+  GroupBox5_ = new SettingsPage(client);
+  GroupBox6_ = new RecordingPage(client);
+
+  buildMenu();
+  buildHiddenControls();
+  Timer1_ = timer(this, "Timer1", false);
+  Timer2_ = timer(this, "Timer2", true);
+  Timer2_->setInterval(kCaptionTimerMs);
+  Timer3_ = timer(this, "Timer3", false);
+  createWriter();
+  connectHandlers();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  qApp->installEventFilter(this);
+
+  handle([this] { FormCreate(); });
+  Form1_ = std::make_unique<TForm1>(desktop_, this);
+}
+
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  Form1_.reset();
+}
+
+void TMainForm::buildTree() {
+  TreeView1_ = new QTreeWidget(centralWidget());
+  TreeView1_->setObjectName(QStringLiteral("TreeView1"));
+  TreeView1_->setGeometry(0, 0, 249, 249);
+  TreeView1_->setHeaderHidden(true);
+  TreeView1_->setIndentation(19);
+  TreeView1_->setRootIsDecorated(true);
+  TreeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TreeView1_->setIconSize({ImageList::kSize, ImageList::kSize});
+
+  const auto entry = [this](QTreeWidgetItem* parent, const QString& text, int picture) {
+    auto* item = parent == nullptr ? new QTreeWidgetItem(TreeView1_) : new QTreeWidgetItem(parent);
+    item->setText(0, text);
+    item->setIcon(0, ImageList1_.at(picture));
+    return item;
+  };
+  auto* video = entry(nullptr, QStringLiteral("Создание видео"), picture::CameraSide);
+  entry(video, QStringLiteral("Выбор картинок"), picture::FolderWithMagnifier);
+  entry(video, QStringLiteral("Выбор аудио"), picture::SheetWithNote);
+  entry(video, QStringLiteral("Настройки видео"), picture::SheetWithTickAndPen);
+  entry(video, QStringLiteral("Запись"), picture::DiscWithSlice);
+  entry(video, QStringLiteral("Просмотр"), picture::CameraFront);
+  auto* help = entry(nullptr, QStringLiteral("Помощь"), picture::QuestionCircle);
+  entry(help, QStringLiteral("Справка"), picture::QuestionCircle);
+  entry(help, QStringLiteral("О программе"), picture::BubbleWithI);
+  entry(help, QStringLiteral("Посетить сайт"), picture::GlobeWithPortrait);
+}
+
+QAction* TMainForm::menuItem(QMenu* menu, const char* name, const QString& caption,
+                             const QKeySequence& shortcut, int picture, void (TMainForm::*handler)()) {
+  auto* action = menu->addAction(ImageList1_.at(picture), caption);
+  action->setObjectName(QString::fromLatin1(name));
+  action->setShortcut(shortcut);
+  action->setShortcutContext(Qt::WindowShortcut);
+  if (handler != nullptr) {
+    connect(action, &QAction::triggered, this, [this, handler] { handle([this, handler] { (this->*handler)(); }); });
+  }
+  menuItems_.append(action);
+  return action;
+}
+
+void TMainForm::buildMenu() {
+  auto* bar = new QMenuBar(this);
+  bar->setObjectName(QStringLiteral("MainMenu1"));
+  setMenuBar(bar);
+
+  const auto menu = [bar](const char* name, const QString& caption) {
+    QMenu* item = bar->addMenu(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    return item;
+  };
+  QMenu* file = menu("N1", QStringLiteral("Файл"));
+  // Opening and saving projects are wired by the project commands.
+  menuItem(file, "N2", QStringLiteral("Открыть проект"), QKeySequence(Qt::CTRL | Qt::Key_O), picture::OpenFolder, nullptr);
+  N16_ = menuItem(file, "N16", QStringLiteral("Сохранить проект как"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                  picture::DocumentIntoTray, nullptr);
+  menuItem(file, "N17", QStringLiteral("Выйти"), QKeySequence(Qt::CTRL | Qt::Key_X), picture::PowerSquare,
+           &TMainForm::N17Click);
+
+  QMenu* video = menu("avi1", QStringLiteral("Создание видео"));
+  menuItem(video, "N3", QStringLiteral("Выбор картинок"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+           picture::FolderWithMagnifier, &TMainForm::N3Click);
+  menuItem(video, "N4", QStringLiteral("Выбор аудио"), QKeySequence(Qt::CTRL | Qt::Key_W), picture::SheetWithNote,
+           &TMainForm::N4Click);
+  menuItem(video, "N5", QStringLiteral("Настройки видео"), QKeySequence(Qt::CTRL | Qt::Key_E),
+           picture::SheetWithTickAndPen, &TMainForm::N5Click);
+  menuItem(video, "N6", QStringLiteral("Запись..."), QKeySequence(Qt::CTRL | Qt::Key_R), picture::DiscWithSlice,
+           &TMainForm::N6Click);
+  menuItem(video, "N7", QStringLiteral("Просмотр"), QKeySequence(Qt::CTRL | Qt::Key_T), picture::CameraFront,
+           &TMainForm::PreviewVideo);
+
+  QMenu* help = menu("N8", QStringLiteral("Помощь"));
+  menuItem(help, "N9", QStringLiteral("Справка"), QKeySequence(Qt::Key_F1), picture::QuestionCircle, &TMainForm::N9Click);
+  menuItem(help, "N10", QStringLiteral("Домашняя страница"), {}, picture::GlobeWithPortrait, &TMainForm::N10Click);
+  menuItem(help, "N11", QStringLiteral("Написать нам письмо"), {}, picture::OpenEnvelope, &TMainForm::N11Click);
+  menuItem(help, "N15", QStringLiteral("О программе"), {}, picture::BubbleWithI, &TMainForm::N15Click);
+}
+
+void TMainForm::buildHiddenControls() {
+  QWidget* client = centralWidget();
+  Edit1_ = hidden<QLineEdit>(client, "Edit1");
+  hidden<QLineEdit>(client, "Edit2");
+  hidden<QLineEdit>(client, "add");
+  hidden<QListWidget>(client, "list");
+  hidden<QListWidget>(client, "ListBox2");
+  auto* counter = hidden<QSpinBox>(client, "SpinEdit5");
+  counter->setRange(INT_MIN, INT_MAX);
+  counter->setValue(-1);
+}
+
+void TMainForm::createWriter() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QSize screenSize = screen != nullptr ? screen->size() : QSize(1920, 1080);
+  AviWriter_ = std::make_unique<TAviComposer>(screenSize.width(), screenSize.height());
+  AviWriter_->Width = 200;
+  AviWriter_->Height = 150;
+  AviWriter_->FrameTime = 100;
+  AviWriter_->Stretch = true;
+  AviWriter_->setPixelFormat(TPixelFormat::pf24bit);
+  AviWriter_->OnProgress = [this](TAviComposer&, std::int32_t, bool&) {
+    // Keeps the window alive during a run: menus, the tree and pages stay usable.
+    QCoreApplication::processEvents();
+  };
+}
+
+void TMainForm::connectHandlers() {
+  connect(TreeView1_, &QTreeWidget::itemClicked, this, [this] { handle([this] { TreeView1Click(); }); });
+  void (TMainForm::*const wizard[WelcomePage::kWizardButtons])() = {
+      &TMainForm::SpeedButton1Click, &TMainForm::SpeedButton2Click, &TMainForm::SpeedButton3Click,
+      &TMainForm::SpeedButton4Click, &TMainForm::PreviewVideo};
+  for (int i = 0; i < WelcomePage::kWizardButtons; ++i) {
+    const auto handler = wizard[i];
+    connect(GroupBox1_->wizardButton(i), &QToolButton::clicked, this,
+            [this, handler] { handle([this, handler] { (this->*handler)(); }); });
+  }
+  connect(Timer2_, &QTimer::timeout, this, [this] { handle([this] { Timer2Timer(); }); });
+  connect(Edit1_, &QLineEdit::textChanged, this, [this] { handle([this] { Timer2Timer(); }); });
+}
+
+void TMainForm::FormCreate() { ProgramFolder_ = programFolderOf(executablePath_); }
+
+void TMainForm::handle(const std::function<void()>& body) { guarded(desktop_, this, body); }
+
+JobPage* TMainForm::jobPage(Page page) const {
+  switch (page) {
+    case Page::Pictures: return GroupBox3_;
+    case Page::Audio: return GroupBox4_;
+    case Page::Settings: return GroupBox5_;
+    case Page::Recording: return GroupBox6_;
+    case Page::Welcome: break;
+  }
+  return nullptr;
+}
+
+void TMainForm::ShowPage(Page page) {
+  for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+    jobPage(each)->setVisible(each == page);
+  }
+}
+
+void TMainForm::TreeView1Click() {
+  const QTreeWidgetItem* selected = TreeView1_->currentItem();
+  if (selected == nullptr || !selected->isSelected()) return;
+  const QString text = selected->text(0);
+  // The dispatch goes by the entry's text alone.
+  const std::pair<const char16_t*, std::function<void()>> actions[] = {
+      {u"Создание видео", [this] { ShowPage(Page::Welcome); }},
+      {u"Выбор картинок", [this] { ShowPage(Page::Pictures); }},
+      {u"Выбор аудио", [this] { ShowPage(Page::Audio); }},
+      {u"Настройки видео", [this] { ShowPage(Page::Settings); }},
+      {u"Запись", [this] { ShowPage(Page::Recording); }},
+      {u"Просмотр", [this] { PreviewVideo(); }},
+      {u"Справка", [this] { N9Click(); }},
+      {u"О программе", [this] { N15Click(); }},
+      {u"Посетить сайт", [this] { N10Click(); }},
+  };
+  for (const auto& [entry, action] : actions) {
+    if (text == QStringView(entry)) {
+      action();
+      return;
+    }
+  }
+}
+
+void TMainForm::PreviewVideo() {
+  const QString target = GroupBox6_->targetName();
+  if (target.isEmpty()) {
+    say(desktop_, this, MessageKind::Warning, QStringLiteral("Вы не создали видео файл!"));
+    return;
+  }
+  desktop_.openPath(target);
+}
+
+void TMainForm::N9Click() {
+  const QString help = helpFileIn(ProgramFolder_);
+  if (!QFileInfo(help).isFile()) {
+    say(desktop_, this, MessageKind::Warning, QStringLiteral("Не найден файл помощи!"));
+    return;
+  }
+  desktop_.openPath(help);
+}
+
+void TMainForm::N10Click() { desktop_.openUrl(homePageUrl()); }
+
+void TMainForm::N11Click() { desktop_.openUrl(mailUrl()); }
+
+void TMainForm::N15Click() {
+  Form1_->button1()->click();
+  desktop_.runModal(*Form1_);
+}
+
+void TMainForm::N17Click() {
+  // The writer closes its files and deletes its scratch file before the process goes.
+  AviWriter_.reset();
+  endProgram_();
+}
+
+void TMainForm::Timer2Timer() {
+  const QString caption = Edit1_->text().isEmpty() ? QStringLiteral("Сохранить проект как")
+                                                   : QStringLiteral("Сохранить");
+  if (N16_->text() != caption) N16_->setText(caption);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // A handler that lets pending events run (a recording) finishes first; the window stays on
+  // screen until then and closes as soon as it has returned.
+  if (runningHandlers() > 0) {
+    event->ignore();
+    QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  if (!shownOnce_) {
+    shownOnce_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  QMainWindow::showEvent(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // The menu's shortcuts win over the keys a focused text field would take for itself:
+  // Ctrl+X in a number box ends the program instead of cutting text.
+  if (event->type() == QEvent::ShortcutOverride) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this) {
+      const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+      for (const QAction* action : std::as_const(menuItems_)) {
+        if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
+      }
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+}  // namespace moravel

@@ -1,0 +1,129 @@
+// The wizard window: the navigation tree on the left, the welcome page and the four job pages
+// on the right, the menu bar and the status bar. It holds the whole job in its controls, owns
+// the one AVI writer and the About window, and ends the program.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "shell/artwork.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QSpinBox;
+class QStatusBar;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace moravel {
+
+class AudioPage;
+class Desktop;
+class JobPage;
+class PicturesPage;
+class RecordingPage;
+class SettingsPage;
+class TAviComposer;
+class TForm1;
+class WelcomePage;
+
+class TMainForm final : public QMainWindow {
+  Q_OBJECT
+ public:
+  enum class Page { Welcome, Pictures, Audio, Settings, Recording };
+
+  // executablePath names the program's own file; the program folder is worked out from it.
+  TMainForm(Desktop& desktop, const QString& executablePath);
+  ~TMainForm() override;
+
+  // --- page switch and navigation ---
+  void ShowPage(Page page);
+  void TreeView1Click();
+  void SpeedButton1Click() { ShowPage(Page::Pictures); }
+  void SpeedButton2Click() { ShowPage(Page::Audio); }
+  void SpeedButton3Click() { ShowPage(Page::Settings); }
+  void SpeedButton4Click() { ShowPage(Page::Recording); }
+  void N3Click() { ShowPage(Page::Pictures); }
+  void N4Click() { ShowPage(Page::Audio); }
+  void N5Click() { ShowPage(Page::Settings); }
+  void N6Click() { ShowPage(Page::Recording); }
+
+  // --- commands ---
+  void PreviewVideo();
+  void N9Click();   // help
+  void N10Click();  // home page
+  void N11Click();  // mail
+  void N15Click();  // About
+  void N17Click();  // end the program at once
+  void Timer2Timer();
+
+  // Ends the process; replaceable so that tests can watch "Выйти" without leaving.
+  void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+
+  // --- what other parts of the program reach ---
+  const QString& ProgramFolder() const { return ProgramFolder_; }
+  TAviComposer* aviWriter() const { return AviWriter_.get(); }  // null once the program ends
+  Desktop& desktop() const { return desktop_; }
+  QTreeWidget* treeView() const { return TreeView1_; }
+  QLabel* statusPanel() const { return panel0_; }
+  QStatusBar* statusBar1() const { return StatusBar1_; }
+  WelcomePage* welcomePage() const { return GroupBox1_; }
+  JobPage* jobPage(Page page) const;
+  PicturesPage* picturesPage() const { return GroupBox3_; }
+  AudioPage* audioPage() const { return GroupBox4_; }
+  SettingsPage* settingsPage() const { return GroupBox5_; }
+  RecordingPage* recordingPage() const { return GroupBox6_; }
+  TForm1* aboutForm() const { return Form1_.get(); }
+  const ImageList& imageList() const { return ImageList1_; }
+
+  // Runs one handler: a failure that escapes it is shown in the standard error box.
+  void handle(const std::function<void()>& body);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void FormCreate();
+  void buildTree();
+  void buildMenu();
+  void buildHiddenControls();
+  void createWriter();
+  void connectHandlers();
+  QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
+                    int picture, void (TMainForm::*handler)());
+
+  Desktop& desktop_;
+  QString executablePath_;
+  QString ProgramFolder_;
+  std::function<void()> endProgram_;
+  ImageList ImageList1_;
+  std::unique_ptr<TAviComposer> AviWriter_;
+
+  QTreeWidget* TreeView1_ = nullptr;
+  QStatusBar* StatusBar1_ = nullptr;
+  QLabel* panel0_ = nullptr;
+  WelcomePage* GroupBox1_ = nullptr;
+  PicturesPage* GroupBox3_ = nullptr;
+  AudioPage* GroupBox4_ = nullptr;
+  SettingsPage* GroupBox5_ = nullptr;
+  RecordingPage* GroupBox6_ = nullptr;
+  QAction* N16_ = nullptr;
+  QList<QAction*> menuItems_;
+
+  QTimer* Timer1_ = nullptr;
+  QTimer* Timer2_ = nullptr;
+  QTimer* Timer3_ = nullptr;
+  QLineEdit* Edit1_ = nullptr;
+
+  std::unique_ptr<TForm1> Form1_;
+  bool shownOnce_ = false;
+};
+
+}  // namespace moravel

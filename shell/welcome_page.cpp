@@ -1,0 +1,64 @@
+#include "shell/welcome_page.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+#include "job/pages/design_fonts.h"
+#include "shell/artwork.h"
+#include "shell/form_parts.h"
+
+namespace moravel {
+
+namespace {
+
+QLabel* text(QWidget* parent, const char* name, const QString& content, QPoint at, int pixelSize) {
+  auto* item = new QLabel(content, parent);
+  item->setObjectName(QString::fromLatin1(name));
+  item->setFont(designFont(DesignFamily::Georgia, pixelSize));
+  item->setAttribute(Qt::WA_TranslucentBackground);
+  item->move(at);
+  item->adjustSize();  // sized to its text
+  return item;
+}
+
+}  // namespace
+
+WelcomePage::WelcomePage(QWidget* parent) : QGroupBox(parent) {
+  setObjectName(QStringLiteral("GroupBox1"));
+  setGeometry(256, 3, 505, 245);
+
+  pictureBox(this, "Image1", artworkPixmap(QStringLiteral("moravel"), {32, 32}), {8, 8, 41, 33});
+  pictureBox(this, "Image2", artworkPixmap(QStringLiteral("folder_film"), {32, 32}), {32, 16, 41, 33});
+  text(this, "Label14", QStringLiteral("Moravel - это простая программа, которая поможет вам соз-"), {64, 16}, 16);
+  text(this, "Label15", QStringLiteral("дать видео файл из картинок различного формата."), {75, 35}, 16);
+  text(this, "Label16", QStringLiteral("Мастер поможет вам быстро создать видео файл"), {83, 53}, 13);
+  auto* orb = pictureBox(this, "Image3", artworkPixmap(QStringLiteral("glossy_orb"), {128, 128}), {376, 64, 129, 129});
+  orb->setScaledContents(true);
+
+  auto* wizard = new QGroupBox(QStringLiteral("Мастер создания видео"), this);
+  wizard->setObjectName(QStringLiteral("GroupBox2"));
+  wizard->setGeometry(8, 80, 361, 81);
+  wizard->setFont(designFont(DesignFamily::Georgia, 12));
+  bevel(wizard, "Bevel1", {8, 16, 345, 55}, QFrame::Box);
+
+  const struct {
+    int left;
+    const char* picture;
+  } buttons[kWizardButtons] = {{16, "folder_magnifier"}, {83, "sheet_note"}, {149, "sheet_tick_pen"},
+                               {215, "disc_slice"},      {281, "camera_front"}};
+  for (int i = 0; i < kWizardButtons; ++i) {
+    auto* button = new QToolButton(wizard);
+    button->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
+    button->setGeometry(buttons[i].left, 24, 65, 41);
+    button->setAutoRaise(true);  // the border shows only while the pointer is over it
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(artworkIcon(QString::fromLatin1(buttons[i].picture)));
+    button->setIconSize({32, 32});
+    buttons_[i] = button;
+  }
+
+  bevel(this, "Bevel2", {1, 168, 395, 3}, QFrame::HLine);
+}
+
+}  // namespace moravel

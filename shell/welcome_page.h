@@ -1,0 +1,25 @@
+// The welcome page: a short greeting, the program's pictures and the five wizard buttons.
+// It always stays visible under the job pages, so it shows whenever they are all hidden.
+#pragma once
+
+#include <QGroupBox>
+
+class QToolButton;
+
+namespace moravel {
+
+class WelcomePage final : public QGroupBox {
+  Q_OBJECT
+ public:
+  static constexpr int kWizardButtons = 5;
+
+  explicit WelcomePage(QWidget* parent);
+
+  // SpeedButton1 .. SpeedButton5, left to right.
+  QToolButton* wizardButton(int index) const { return buttons_[index]; }
+
+ private:
+  QToolButton* buttons_[kWizardButtons];
+};
+
+}  // namespace moravel

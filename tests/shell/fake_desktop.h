@@ -1,0 +1,64 @@
+// A scripted stand-in for the window system's services: it records every request and
+// answers from a script, so no test blocks on a modal window or starts another program.
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <utility>
+
+#include "job/desktop/desktop.h"
+
+namespace moravel::testing {
+
+class FakeDesktop final : public Desktop {
+ public:
+  struct Message {
+    QWidget* owner;
+    QString caption;
+    QString text;
+    MessageKind kind;
+  };
+
+  QList<Message> messages;
+  QList<MessageAnswer> answers;            // taken in order; Ok or Yes when empty
+  QList<FileDialogRequest> fileRequests;
+  QList<QStringList> chosenFiles;          // taken in order; cancelled when empty
+  QList<QString> openedPaths;
+  QList<QUrl> openedUrls;
+  QList<QDialog*> modalRuns;
+  QList<int> fades;                        // durations of fade-outs
+  // What "the user" does while a modal dialog is open; closes it at once when empty.
+  std::function<void(QDialog&)> whileModal;
+
+  MessageAnswer message(QWidget* owner, const QString& caption, const QString& text,
+                        MessageKind kind) override {
+    messages.append({owner, caption, text, kind});
+    if (!answers.isEmpty()) return answers.takeFirst();
+    return kind == MessageKind::Question ? MessageAnswer::Yes : MessageAnswer::Ok;
+  }
+
+  QStringList chooseFiles(QWidget*, const FileDialogRequest& request) override {
+    fileRequests.append(request);
+    return chosenFiles.isEmpty() ? QStringList() : chosenFiles.takeFirst();
+  }
+
+  int runModal(QDialog& dialog) override {
+    modalRuns.append(&dialog);
+    dialog.show();
+    if (whileModal) whileModal(dialog);
+    if (dialog.isVisible()) dialog.close();
+    return dialog.result();
+  }
+
+  void openPath(const QString& path) override { openedPaths.append(path); }
+  void openUrl(const QUrl& url) override { openedUrls.append(url); }
+
+  void fadeOutAndHide(QWidget& window, int durationMs) override {
+    fades.append(durationMs);
+    window.hide();
+  }
+};
+
+}  // namespace moravel::testing

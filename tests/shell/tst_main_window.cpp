@@ -1,0 +1,421 @@
+// The main window: how it starts, every way of moving between pages, the commands of the
+// tree and the menu, and how the program ends.
+#include <QtTest>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "engine/composer/avi_composer.h"
+#include "engine/composer/engine_error.h"
+#include "job/desktop/messages.h"
+#include "job/pages/job_page.h"
+#include "job/pages/recording_page.h"
+#include "job/pages/settings_page.h"
+#include "shell/about_form.h"
+#include "shell/main_form.h"
+#include "shell/web_links.h"
+#include "shell/welcome_page.h"
+#include "tests/shell/fake_desktop.h"
+
+using namespace moravel;
+using namespace Qt::StringLiterals;
+using Page = TMainForm::Page;
+
+Q_DECLARE_METATYPE(moravel::TMainForm::Page)
+
+namespace {
+
+// A shown main window whose program file lies in a fresh folder (so the help file is under
+// the test's control) and whose "end the program" is recorded instead of carried out.
+struct Fixture {
+  QTemporaryDir folder;
+  testing::FakeDesktop desktop;
+  TMainForm window{desktop, folder.path() + u"/moravel"_s};
+  int endings = 0;
+  bool writerGoneAtEnd = false;
+
+  Fixture() {
+    window.setEndProgram([this] {
+      ++endings;
+      writerGoneAtEnd = window.aviWriter() == nullptr;
+    });
+    window.show();
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window)) qWarning("main window did not become active");
+  }
+
+  Page page() const {
+    for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+      if (window.jobPage(each)->isVisible()) return each;
+    }
+    return Page::Welcome;
+  }
+  int visibleJobPages() const {
+    int count = 0;
+    for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+      count += window.jobPage(each)->isVisible() ? 1 : 0;
+    }
+    return count;
+  }
+  QTreeWidgetItem* entry(const QString& text) const {
+    QTreeWidget* tree = window.treeView();
+    tree->expandAll();
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+  }
+  void clickEntry(const QString& text) const {
+    QTreeWidgetItem* item = entry(text);
+    QVERIFY2(item != nullptr, qPrintable(text));
+    QTreeWidget* tree = window.treeView();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+  }
+  QAction* action(const char* name) const { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+  QString lastWarning() const {
+    if (desktop.messages.isEmpty()) return {};
+    const auto& last = desktop.messages.last();
+    if (last.kind != MessageKind::Warning || last.caption != u"Moravel"_s || last.owner != &window) return u"<wrong box>"_s;
+    return last.text;
+  }
+};
+
+enum class Path { Tree, WizardButton, Shortcut };
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Path)
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void startState() {
+    Fixture f;
+    QCOMPARE(f.window.windowTitle(), u"Moravel"_s);
+    QCOMPARE(f.window.centralWidget()->size(), QSize(768, 270));
+    QCOMPARE(f.window.minimumSize(), f.window.maximumSize());
+    QVERIFY(!(f.window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(f.window.ProgramFolder(), f.folder.path());
+
+    QVERIFY(f.window.welcomePage()->isVisible());
+    QCOMPARE(f.visibleJobPages(), 0);
+    for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+      QCOMPARE(f.window.jobPage(each)->geometry(), QRect(256, 0, 505, 249));
+    }
+
+    QTreeWidget* tree = f.window.treeView();
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    const QStringList video{u"Выбор картинок"_s, u"Выбор аудио"_s, u"Настройки видео"_s, u"Запись"_s, u"Просмотр"_s};
+    const QStringList help{u"Справка"_s, u"О программе"_s, u"Посетить сайт"_s};
+    const std::pair<QString, QStringList> roots[] = {{u"Создание видео"_s, video}, {u"Помощь"_s, help}};
+    for (int i = 0; i < 2; ++i) {
+      QTreeWidgetItem* root = tree->topLevelItem(i);
+      QCOMPARE(root->text(0), roots[i].first);
+      QVERIFY(!root->isExpanded());
+      QVERIFY(!root->icon(0).isNull());
+      QStringList children;
+      for (int c = 0; c < root->childCount(); ++c) children << root->child(c)->text(0);
+      QCOMPARE(children, roots[i].second);
+    }
+    QCOMPARE(f.window.imageList().count(), 24);
+
+    QVERIFY(f.window.statusPanel()->text().isEmpty());
+    const auto timer = [&](const char* name) { return f.window.findChild<QTimer*>(QString::fromLatin1(name)); };
+    QVERIFY(timer("Timer2")->isActive());
+    QVERIFY(!timer("Timer1")->isActive());
+    QVERIFY(!timer("Timer3")->isActive());
+    QCOMPARE(timer("Timer1")->interval(), 1);
+
+    for (const char* name : {"Edit1", "Edit2", "add"}) {
+      auto* edit = f.window.findChild<QLineEdit*>(QString::fromLatin1(name));
+      QVERIFY2(edit != nullptr && !edit->isVisible() && edit->text().isEmpty(), name);
+    }
+    for (const char* name : {"list", "ListBox2"}) {
+      auto* list = f.window.findChild<QListWidget*>(QString::fromLatin1(name));
+      QVERIFY2(list != nullptr && !list->isVisible() && list->count() == 0, name);
+    }
+    auto* counter = f.window.findChild<QSpinBox*>(u"SpinEdit5"_s);
+    QVERIFY(counter != nullptr && !counter->isVisible());
+    QCOMPARE(counter->value(), -1);
+    for (QCheckBox* box : {f.window.settingsPage()->stretchImages(), f.window.settingsPage()->onTheFlyCompression()}) {
+      QVERIFY(box->isChecked() && box->isHidden());
+    }
+
+    const TAviComposer* writer = f.window.aviWriter();
+    QVERIFY(writer != nullptr);
+    QCOMPARE(writer->Width, 200);
+    QCOMPARE(writer->Height, 150);
+    QCOMPARE(writer->FrameTime, 100);
+    QVERIFY(writer->Stretch);
+    QCOMPARE(writer->pixelFormat(), TPixelFormat::pf24bit);
+
+    QVERIFY(f.window.aboutForm() != nullptr && !f.window.aboutForm()->isVisible());
+    QVERIFY(f.desktop.messages.isEmpty());
+  }
+
+  void menuBar() {
+    Fixture f;
+    const struct {
+      const char* menu;
+      QString caption;
+      QStringList items;
+      QStringList shortcuts;
+    } menus[] = {
+        {"N1", u"Файл"_s, {u"Открыть проект"_s, u"Сохранить проект как"_s, u"Выйти"_s}, {u"Ctrl+O"_s, u"Ctrl+S"_s, u"Ctrl+X"_s}},
+        {"avi1", u"Создание видео"_s,
+         {u"Выбор картинок"_s, u"Выбор аудио"_s, u"Настройки видео"_s, u"Запись..."_s, u"Просмотр"_s},
+         {u"Ctrl+Q"_s, u"Ctrl+W"_s, u"Ctrl+E"_s, u"Ctrl+R"_s, u"Ctrl+T"_s}},
+        {"N8", u"Помощь"_s, {u"Справка"_s, u"Домашняя страница"_s, u"Написать нам письмо"_s, u"О программе"_s},
+         {u"F1"_s, QString(), QString(), QString()}},
+    };
+    const QList<QAction*> top = f.window.menuBar()->actions();
+    QCOMPARE(top.size(), 3);
+    for (int m = 0; m < 3; ++m) {
+      QMenu* menu = top[m]->menu();
+      QCOMPARE(menu->objectName(), QString::fromLatin1(menus[m].menu));
+      QCOMPARE(menu->title(), menus[m].caption);
+      QStringList items, shortcuts;
+      for (QAction* item : menu->actions()) {
+        QVERIFY(!item->isSeparator());
+        QVERIFY(!item->icon().isNull());
+        items << item->text();
+        shortcuts << item->shortcut().toString(QKeySequence::PortableText);
+      }
+      QCOMPARE(items, menus[m].items);
+      QCOMPARE(shortcuts, menus[m].shortcuts);
+    }
+  }
+
+  void navigation_data() {
+    QTest::addColumn<Path>("path");
+    QTest::addColumn<QString>("target");  // entry text, button number or key
+    QTest::addColumn<Page>("from");
+    QTest::addColumn<Page>("to");
+    QTest::newRow("tree pictures") << Path::Tree << u"Выбор картинок"_s << Page::Recording << Page::Pictures;
+    QTest::newRow("tree audio") << Path::Tree << u"Выбор аудио"_s << Page::Welcome << Page::Audio;
+    QTest::newRow("tree settings") << Path::Tree << u"Настройки видео"_s << Page::Audio << Page::Settings;
+    QTest::newRow("tree recording") << Path::Tree << u"Запись"_s << Page::Settings << Page::Recording;
+    QTest::newRow("tree welcome") << Path::Tree << u"Создание видео"_s << Page::Recording << Page::Welcome;
+    QTest::newRow("tree help root changes nothing") << Path::Tree << u"Помощь"_s << Page::Audio << Page::Audio;
+    QTest::newRow("button 1") << Path::WizardButton << u"1"_s << Page::Welcome << Page::Pictures;
+    QTest::newRow("button 2") << Path::WizardButton << u"2"_s << Page::Welcome << Page::Audio;
+    QTest::newRow("button 3") << Path::WizardButton << u"3"_s << Page::Welcome << Page::Settings;
+    QTest::newRow("button 4") << Path::WizardButton << u"4"_s << Page::Welcome << Page::Recording;
+    QTest::newRow("Ctrl+Q") << Path::Shortcut << u"Ctrl+Q"_s << Page::Recording << Page::Pictures;
+    QTest::newRow("Ctrl+W") << Path::Shortcut << u"Ctrl+W"_s << Page::Welcome << Page::Audio;
+    QTest::newRow("Ctrl+E") << Path::Shortcut << u"Ctrl+E"_s << Page::Pictures << Page::Settings;
+    QTest::newRow("Ctrl+R") << Path::Shortcut << u"Ctrl+R"_s << Page::Settings << Page::Recording;
+    QTest::newRow("same page again") << Path::Shortcut << u"Ctrl+R"_s << Page::Recording << Page::Recording;
+  }
+  void navigation() {
+    QFETCH(Path, path);
+    QFETCH(QString, target);
+    QFETCH(Page, from);
+    QFETCH(Page, to);
+    Fixture f;
+    f.window.ShowPage(from);
+    QCOMPARE(f.page(), from);
+    switch (path) {
+      case Path::Tree:
+        f.clickEntry(target);
+        QCOMPARE(f.window.treeView()->currentItem()->text(0), target);
+        break;
+      case Path::WizardButton:
+        QTest::mouseClick(f.window.welcomePage()->wizardButton(target.toInt() - 1), Qt::LeftButton);
+        break;
+      case Path::Shortcut:
+        QTest::keySequence(&f.window, QKeySequence(target));
+        break;
+    }
+    QCOMPARE(f.page(), to);
+    QVERIFY(f.visibleJobPages() <= 1);
+    QVERIFY(f.window.welcomePage()->isVisible());
+    QVERIFY(f.window.statusPanel()->text().isEmpty());
+    QVERIFY(f.desktop.messages.isEmpty());
+  }
+
+  void jobPagesCoverTheWelcomePage() {
+    Fixture f;
+    for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+      f.window.ShowPage(each);
+      const QRect place = f.window.jobPage(each)->geometry();
+      const QImage covered = f.window.centralWidget()->grab(place).toImage();
+      f.window.welcomePage()->hide();
+      const QImage alone = f.window.centralWidget()->grab(place).toImage();
+      f.window.welcomePage()->show();
+      QCOMPARE(covered, alone);
+    }
+  }
+
+  void keyboardSelectionStartsNothing() {
+    Fixture f;
+    QTreeWidget* tree = f.window.treeView();
+    tree->setFocus();
+    tree->setCurrentItem(f.entry(u"Настройки видео"_s));
+    QTest::keyClick(tree, Qt::Key_Down);
+    QCOMPARE(tree->currentItem()->text(0), u"Запись"_s);
+    QCOMPARE(f.page(), Page::Welcome);
+    f.clickEntry(u"Запись"_s);
+    QCOMPARE(f.page(), Page::Recording);
+    // A page reached another way leaves the tree's selection where it was.
+    QTest::keySequence(&f.window, QKeySequence(u"Ctrl+Q"_s));
+    QCOMPARE(tree->currentItem()->text(0), u"Запись"_s);
+  }
+
+  void previewFromEveryPath() {
+    // Tree, menu shortcut and the fifth wizard button behave alike.
+    const std::function<void(Fixture&)> paths[] = {
+        [](Fixture& f) { f.clickEntry(u"Просмотр"_s); },
+        [](Fixture& f) { QTest::keySequence(&f.window, QKeySequence(u"Ctrl+T"_s)); },
+        [](Fixture& f) { QTest::mouseClick(f.window.welcomePage()->wizardButton(4), Qt::LeftButton); },
+    };
+    for (const auto& preview : paths) {
+      Fixture f;
+      preview(f);
+      QCOMPARE(f.lastWarning(), u"Вы не создали видео файл!"_s);
+      QVERIFY(f.desktop.openedPaths.isEmpty());
+      f.window.recordingPage()->setTargetName(u"/tmp/holiday video.avi"_s);
+      preview(f);
+      QCOMPARE(f.desktop.messages.size(), 1);
+      QCOMPARE(f.desktop.openedPaths, QList<QString>{u"/tmp/holiday video.avi"_s});
+      QCOMPARE(f.page(), Page::Welcome);
+    }
+  }
+
+  void helpFoundAndMissing() {
+    Fixture f;
+    const QString help = f.folder.path() + u"/Help.html"_s;
+    QFile file(help);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTest::keyClick(&f.window, Qt::Key_F1);
+    f.clickEntry(u"Справка"_s);
+    f.clickEntry(u"Справка"_s);  // clicking the selected entry runs it again
+    QCOMPARE(f.desktop.openedPaths, (QList<QString>{help, help, help}));
+    QVERIFY(f.desktop.messages.isEmpty());
+
+    QVERIFY(QFile::remove(help));
+    QTest::keyClick(&f.window, Qt::Key_F1);
+    QCOMPARE(f.lastWarning(), u"Не найден файл помощи!"_s);
+    f.clickEntry(u"Справка"_s);
+    QCOMPARE(f.desktop.messages.size(), 2);
+    QCOMPARE(f.lastWarning(), u"Не найден файл помощи!"_s);
+    QCOMPARE(f.desktop.openedPaths.size(), 3);
+    // A folder of that name is not a help file.
+    QVERIFY(QDir(f.folder.path()).mkdir(u"Help.html"_s));
+    QTest::keyClick(&f.window, Qt::Key_F1);
+    QCOMPARE(f.desktop.messages.size(), 3);
+  }
+
+  void webLinks() {
+    Fixture f;
+    f.clickEntry(u"Посетить сайт"_s);
+    f.action("N10")->trigger();
+    f.action("N11")->trigger();
+    QCOMPARE(f.desktop.openedUrls, (QList<QUrl>{homePageUrl(), homePageUrl(), mailUrl()}));
+    QVERIFY(homePageUrl().isValid() && homePageUrl().scheme().startsWith(u"http"_s));
+    QCOMPARE(mailUrl().scheme(), u"mailto"_s);
+    QVERIFY(mailUrl().path().contains(u'@'));
+    QVERIFY(f.desktop.openedPaths.isEmpty());
+  }
+
+  void aboutFromTreeAndMenu() {
+    Fixture f;
+    bool timerOnWhileShown = false;
+    f.desktop.whileModal = [&](QDialog& dialog) { timerOnWhileShown = static_cast<TForm1&>(dialog).fadeTimer()->isActive(); };
+    f.clickEntry(u"О программе"_s);
+    QVERIFY(timerOnWhileShown);
+    f.clickEntry(u"О программе"_s);
+    f.action("N15")->trigger();
+    QCOMPARE(f.desktop.modalRuns.size(), 3);
+    for (QDialog* run : f.desktop.modalRuns) QCOMPARE(run, f.window.aboutForm());
+    QVERIFY(!f.window.aboutForm()->isVisible());
+    QVERIFY(!f.window.aboutForm()->fadeTimer()->isActive());
+    QCOMPARE(f.page(), Page::Welcome);
+  }
+
+  void saveCaptionFollowsProjectName() {
+    Fixture f;
+    QAction* save = f.action("N16");
+    auto* projectName = f.window.findChild<QLineEdit*>(u"Edit1"_s);
+    QCOMPARE(save->text(), u"Сохранить проект как"_s);
+    projectName->setText(u"/home/user/trip.mrv"_s);
+    QCOMPARE(save->text(), u"Сохранить"_s);
+    projectName->clear();
+    QCOMPARE(save->text(), u"Сохранить проект как"_s);
+  }
+
+  void quitReleasesWriterFirst() {
+    Fixture f;
+    f.action("N17")->trigger();
+    QCOMPARE(f.endings, 1);
+    QVERIFY(f.writerGoneAtEnd);
+  }
+
+  void quitShortcutWinsInTextField() {
+    Fixture f;
+    f.window.ShowPage(Page::Settings);
+    auto* number = new QSpinBox(f.window.settingsPage());
+    number->setGeometry(8, 40, 89, 24);
+    number->setRange(0, 1024);
+    number->setValue(800);
+    number->show();
+    number->setFocus();
+    QTRY_VERIFY(number->hasFocus());
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(number, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(f.endings, 1);
+    QCOMPARE(number->value(), 800);
+    QCOMPARE(number->text(), u"800"_s);
+  }
+
+  void quitFromInsideLongHandler() {
+    Fixture f;
+    bool handlerWentOn = false;
+    f.window.handle([&] {
+      QTest::keySequence(&f.window, QKeySequence(u"Ctrl+X"_s));
+      handlerWentOn = true;  // only the recorded ending returns here
+    });
+    QCOMPARE(f.endings, 1);
+    QVERIFY(f.writerGoneAtEnd);
+    QVERIFY(handlerWentOn);
+  }
+
+  void closeWaitsForRunningHandler() {
+    Fixture f;
+    bool visibleAfterCloseRequest = false;
+    f.window.handle([&] {
+      f.window.close();
+      QCoreApplication::processEvents();
+      visibleAfterCloseRequest = f.window.isVisible();
+    });
+    QVERIFY(visibleAfterCloseRequest);
+    QTRY_VERIFY(!f.window.isVisible());
+    QCOMPARE(f.endings, 0);
+  }
+
+  void failureInHandlerShowsStandardErrorBox() {
+    Fixture f;
+    f.window.handle([] { throw EngineError("Pixelformat not supported"); });
+    QCOMPARE(f.desktop.messages.size(), 1);
+    const auto& box = f.desktop.messages.first();
+    QCOMPARE(box.kind, MessageKind::Error);
+    QCOMPARE(box.caption, u"Moravel"_s);
+    QCOMPARE(box.owner, &f.window);
+    QCOMPARE(box.text, u"Pixelformat not supported."_s);
+    // The window goes on working.
+    QTest::keySequence(&f.window, QKeySequence(u"Ctrl+W"_s));
+    QCOMPARE(f.page(), Page::Audio);
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
