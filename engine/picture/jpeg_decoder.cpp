@@ -1,12 +1,15 @@
 #include "engine/picture/jpeg_decoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <jpeglib.h>
 
+#include "engine/picture/area_reducer.h"
 #include "engine/picture/exif_orientation.h"
 
 namespace moravel {
@@ -97,18 +100,13 @@ bool guardedStart(Session& s, JDIMENSION* cropX, JDIMENSION* cropWidth, JDIMENSI
 }
 
 // Where decoded rows go: straight into the image, or through a row buffer when the colours
-// need converting (CMYK) or the picture is reduced. Reducing averages boxes of source pixels:
-// source column x falls into image column x * imageWidth / sourceWidth, rows likewise, so
-// every source pixel counts and none is dropped at the edges.
+// need converting (CMYK) or the picture is being reduced.
 struct RowPlan {
   std::uint8_t* imageBits;
   std::size_t imageStride;
   int imageWidth;
-  int imageHeight;
-  int sourceHeight;
-  std::uint8_t* rowBuffer;   // output_width * 4 bytes, or null to decode into the image
-  std::uint32_t* sums;       // imageWidth * 4 (three channels and a pixel count), when reducing
-  const int* columnOf;       // image column of each source column, when reducing
+  std::uint8_t* rowBuffer;  // output_width * 4 bytes, or null to decode into the image
+  AreaReducer* reducer;     // when reducing
   bool cmyk, invertedCmyk;
 };
 
@@ -126,32 +124,13 @@ void cmykToBgra(std::uint8_t* px, JDIMENSION width, bool inverted) {
 bool guardedReadRows(Session& s, const RowPlan& p, int rows) {
   if (setjmp(s.err.jump)) return false;
   for (int y = 0; y < rows; ++y) {
-    const bool reducing = p.sums != nullptr;
     JSAMPROW row = p.rowBuffer ? p.rowBuffer : p.imageBits + y * p.imageStride;
     jpeg_read_scanlines(&s.cinfo, &row, 1);
     if (p.cmyk) cmykToBgra(row, s.cinfo.output_width, p.invertedCmyk);
-    if (!reducing) {
-      if (p.rowBuffer) std::memcpy(p.imageBits + y * p.imageStride, row, p.imageWidth * 4u);
-      continue;
-    }
-    const std::uint8_t* src = row;
-    for (JDIMENSION x = 0; x < s.cinfo.output_width; ++x, src += 4) {
-      std::uint32_t* sum = p.sums + 4 * p.columnOf[x];
-      sum[0] += src[0], sum[1] += src[1], sum[2] += src[2], sum[3] += 1;
-    }
-    const long long outY = static_cast<long long>(y) * p.imageHeight / p.sourceHeight;
-    const long long nextY = static_cast<long long>(y + 1) * p.imageHeight / p.sourceHeight;
-    if (nextY != outY || y + 1 == rows) {
-      std::uint8_t* out = p.imageBits + outY * p.imageStride;
-      for (int x = 0; x < p.imageWidth; ++x, out += 4) {
-        std::uint32_t* sum = p.sums + 4 * x;
-        const std::uint32_t n = sum[3] ? sum[3] : 1;
-        out[0] = static_cast<std::uint8_t>(sum[0] / n);
-        out[1] = static_cast<std::uint8_t>(sum[1] / n);
-        out[2] = static_cast<std::uint8_t>(sum[2] / n);
-        out[3] = 255;
-        sum[0] = sum[1] = sum[2] = sum[3] = 0;
-      }
+    if (p.reducer) {
+      p.reducer->addRow(row, p.imageBits, p.imageStride);
+    } else if (p.rowBuffer) {
+      std::memcpy(p.imageBits + y * p.imageStride, row, p.imageWidth * 4u);
     }
   }
   return true;
@@ -185,7 +164,7 @@ JpegHeader readJpegHeader(const std::uint8_t* data, std::size_t size) {
 }
 
 JpegDecoded decodeJpeg(const std::uint8_t* data, std::size_t size, QSize cover,
-                       const QRect& region) {
+                       const QRect& region, const JpegCanvas& into) {
   Session s;
   if (!guardedOpen(s, data, size)) s.fail();
   const QSize full(static_cast<int>(s.cinfo.image_width), static_cast<int>(s.cinfo.image_height));
@@ -210,7 +189,7 @@ JpegDecoded decodeJpeg(const std::uint8_t* data, std::size_t size, QSize cover,
   QRect area(QPoint(0, 0), full);
   if (!region.isNull()) {
     const QRect r = region & area;
-    if (r.isEmpty()) return {QImage(), QRect()};
+    if (r.isEmpty()) return {QImage(), QRect(), false};
     cropX = static_cast<JDIMENSION>(r.x());
     cropWidth = static_cast<JDIMENSION>(r.width());
     skip = static_cast<JDIMENSION>(r.y());
@@ -222,38 +201,43 @@ JpegDecoded decodeJpeg(const std::uint8_t* data, std::size_t size, QSize cover,
   const int outWidth = static_cast<int>(s.cinfo.output_width);
   if (!region.isNull()) area = QRect(static_cast<int>(cropX), static_cast<int>(skip), outWidth, rows);
 
-  // Average boxes of pixels while the rows arrive when even 1/8 is twice the size needed.
+  // Shrink to `cover` while the rows arrive wherever the DCT scale left more pixels.
   int imageWidth = outWidth, imageHeight = rows;
   if (region.isNull() && cover.width() > 0 && cover.height() > 0) {
-    if (outWidth >= 2 * cover.width()) imageWidth = cover.width();
-    if (rows >= 2 * cover.height()) imageHeight = cover.height();
+    imageWidth = std::min(outWidth, cover.width());
+    imageHeight = std::min(rows, cover.height());
   }
   const bool reducing = imageWidth != outWidth || imageHeight != rows;
-  QImage image(imageWidth, imageHeight, QImage::Format_RGB32);
-  if (image.isNull()) throw JpegError("not enough memory for the decoded picture");
+  std::optional<AreaReducer> reducer;
+  if (reducing) reducer.emplace(outWidth, rows, imageWidth, imageHeight);
   std::vector<std::uint8_t> rowBuffer;
-  std::vector<std::uint32_t> sums;
-  std::vector<int> columnOf;
   if (cmyk || reducing) rowBuffer.resize(static_cast<std::size_t>(outWidth) * 4);
-  if (reducing) {
-    sums.assign(static_cast<std::size_t>(imageWidth) * 4, 0);
-    columnOf.resize(static_cast<std::size_t>(outWidth));
-    for (int x = 0; x < outWidth; ++x) {
-      columnOf[static_cast<std::size_t>(x)] = static_cast<int>(static_cast<long long>(x) * imageWidth / outWidth);
-    }
+
+  // Straight into the caller's canvas when the result lands there whole and unscaled.
+  QImage image;
+  std::uint8_t* bits = nullptr;
+  std::size_t stride = 0;
+  const QRect placed(into.at, QSize(imageWidth, imageHeight));
+  const bool direct = into.canvas && placed.size() == cover && into.canvas->rect().contains(placed) &&
+                      into.canvas->format() == QImage::Format_RGB32;
+  if (direct) {
+    stride = static_cast<std::size_t>(into.canvas->bytesPerLine());
+    bits = into.canvas->bits() + placed.y() * stride + static_cast<std::size_t>(placed.x()) * 4;
+  } else {
+    image = QImage(imageWidth, imageHeight, QImage::Format_RGB32);
+    if (image.isNull()) throw JpegError("not enough memory for the decoded picture");
+    bits = image.bits();
+    stride = static_cast<std::size_t>(image.bytesPerLine());
   }
-  const RowPlan plan{image.bits(),
-                     static_cast<std::size_t>(image.bytesPerLine()),
+  const RowPlan plan{bits,
+                     stride,
                      imageWidth,
-                     imageHeight,
-                     rows,
                      rowBuffer.empty() ? nullptr : rowBuffer.data(),
-                     sums.empty() ? nullptr : sums.data(),
-                     columnOf.empty() ? nullptr : columnOf.data(),
+                     reducer ? &*reducer : nullptr,
                      cmyk,
                      s.cinfo.saw_Adobe_marker != 0};
   if (!guardedReadRows(s, plan, rows)) s.fail();
-  return {std::move(image), area};
+  return {std::move(image), area, direct};
 }
 
 }  // namespace moravel

@@ -27,18 +27,26 @@ struct JpegHeader {
 JpegHeader readJpegHeader(const std::uint8_t* data, std::size_t size);
 
 struct JpegDecoded {
-  QImage image;  // Format_RGB32
-  QRect area;    // the part of the stored picture (full-size coordinates) the image shows
+  QImage image;        // Format_RGB32; null when the pixels went straight into the canvas
+  QRect area;          // the part of the stored picture (full-size coordinates) it shows
+  bool drawn = false;  // true when decoded straight into JpegCanvas
+};
+
+// Where the caller would put the result: when it comes out exactly `cover` in size and fits
+// inside canvas (Format_RGB32) at `at`, the rows are decoded straight into it.
+struct JpegCanvas {
+  QImage* canvas = nullptr;
+  QPoint at;
 };
 
 // Decodes the picture at the smallest DCT scale (M/8) whose result still covers `cover`
-// (stored orientation); along an axis where even 1/8 is at least twice `cover`, boxes of
-// pixels are averaged down to `cover` while the rows arrive, so memory stays near its size.
+// (stored orientation), then shrinks it to `cover` while the rows arrive (AreaReducer), so
+// memory stays near the size of `cover` whatever the picture's size.
 // `region`, when not null, limits the decoding at full scale to those stored pixels (rows
 // outside it are skipped, columns cropped to the nearest block edges); `cover` is then
 // ignored. A picture whose data ends early decodes as far as it goes (the rest grey, as
 // viewers show it). Throws JpegError on data libjpeg cannot decode.
 JpegDecoded decodeJpeg(const std::uint8_t* data, std::size_t size, QSize cover,
-                       const QRect& region = QRect());
+                       const QRect& region = QRect(), const JpegCanvas& into = {});
 
 }  // namespace moravel

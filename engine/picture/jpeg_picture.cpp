@@ -34,8 +34,10 @@ class JpegPicture final : public Picture {
         return;
       }
       const QSize cover = swapsAxes(header_.orientation) ? target.size().transposed() : target.size();
-      const JpegDecoded d = decodeJpeg(bytes_.data(), bytes_.size(), cover);
-      drawImageInto(canvas, turnUpright(d.image, header_.orientation), target);
+      // An upright photo shrunk into a frame is decoded straight into it.
+      const JpegCanvas into{header_.orientation == 1 ? &canvas : nullptr, target.topLeft()};
+      const JpegDecoded d = decodeJpeg(bytes_.data(), bytes_.size(), cover, QRect(), into);
+      if (!d.drawn) drawImageInto(canvas, turnUpright(d.image, header_.orientation), target);
     } catch (const JpegError& e) {
       fail(std::string("the JPEG data cannot be decoded (") + e.what() + ")");
     }

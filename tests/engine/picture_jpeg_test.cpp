@@ -54,7 +54,7 @@ TEST(JpegPicture, ReducedScaleDecodingLooksLikeAFullDecodeScaledDown) {
     const QImage expected = full.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QImage drawn = renderPicture(*picture, size.width(), size.height(), true);
     // Two filters never agree exactly; a misplaced row or column band costs well over 6.
-    EXPECT_LT(meanDifference(drawn, expected), 4.0) << size.width() << "x" << size.height();
+    EXPECT_LT(meanDifference(drawn, expected), 2.0) << size.width() << "x" << size.height();
   }
 }
 
