@@ -1,5 +1,6 @@
 // Every refusal of the writer's video path reaches the caller with its message, leaves the
 // job where it was, and a write that fails is never taken for success.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -8,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 #include "engine/composer/avi_composer.h"
 #include "tests/support/ffmpeg_oracle.h"
@@ -134,7 +134,7 @@ TEST(ComposerErrors, RefusalsCarryTheirMessages) {
     c.prepare(t);
     const int framesBefore = writer.framesWritten();
     const std::string message = messageOf([&] { c.action(writer); });
-    EXPECT_TRUE(std::regex_match(message, std::regex(c.pattern))) << message;
+    EXPECT_THAT(message, ::testing::MatchesRegex(c.pattern));
     EXPECT_EQ(writer.framesWritten(), framesBefore);
   }
 }
@@ -202,9 +202,8 @@ TEST(ComposerErrors, AFullDiskIsNeverTakenForSuccess) {
     }
     // Through the scratch file the save step may meet the failure first, reading the
     // scratch file back.
-    EXPECT_TRUE(std::regex_match(message, std::regex("Failed to add Frame\\. Err: 8004406E|"
-                                                     "Unable to write output file\\. Error 8004406[DE]")))
-        << message;
+    EXPECT_THAT(message, ::testing::MatchesRegex("Failed to add Frame\\. Err: 8004406E|"
+                                                     "Unable to write output file\\. Error 8004406[DE]"));
   }
 }
 

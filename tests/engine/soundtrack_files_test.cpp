@@ -2,9 +2,9 @@
 // into the video unchanged (ffmpeg finds the same stored samples, rate and channels in the
 // WAV and in the AVI), and every broken file is refused with its message, keeping the
 // video, never crashing.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "engine/composer/avi_composer.h"
 #include "tests/support/ffmpeg_oracle.h"
@@ -128,9 +128,8 @@ TEST(SoundtrackFiles, BrokenFilesAreRefusedAndTheVideoStays) {
       SCOPED_TRACE(::testing::Message() << c.file << " on the fly");
       Job job("broken-direct", true);
       const std::string message = job.record(wav);
-      EXPECT_TRUE(std::regex_match(message, std::regex(std::string("FileOpen failed\\. Err: \\$") + c.code +
-                                                       " \\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)")))
-          << message;
+      EXPECT_THAT(message, ::testing::MatchesRegex(std::string("FileOpen failed\\. Err: \\$") + c.code +
+                                                       " \\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)"));
       const auto streams = testing::probeStreams(job.writer.filename);
       ASSERT_EQ(streams.size(), 1u);
       EXPECT_EQ(streams[0].at("nb_read_frames"), "2");
@@ -162,7 +161,7 @@ TEST(SoundtrackFiles, OddFilesNeverBreakTheJob) {
     ASSERT_FALSE(streams.empty());
     EXPECT_EQ(streams[0].at("nb_read_frames"), "2");
     if (!message.empty()) {
-      EXPECT_TRUE(std::regex_match(message, std::regex("FileOpen failed\\. Err: \\$8004406[0-9A-F] .*"))) << message;
+      EXPECT_THAT(message, ::testing::MatchesRegex("FileOpen failed\\. Err: \\$8004406[0-9A-F] .*"));
     }
   }
 }

@@ -1,12 +1,12 @@
 // Soundtracks assembled from WAV clips, judged by ffmpeg: the decoded audio of the written
 // file must be the clips' samples, cut where the next clip starts, with near-silence in the
 // gaps where the format has it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 
 #include "engine/avi/avi_handles.h"
 #include "engine/composer/avi_composer.h"
@@ -168,9 +168,8 @@ TEST(SoundtrackMerge, AFailingClipKeepsTheVideo) {
     job.record();
     ADD_FAILURE() << "no error";
   } catch (const AssertionFailure& e) {
-    EXPECT_TRUE(std::regex_match(
-        e.what(), std::regex("FileOpen failed\\. Err: \\$8004406F \\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)")))
-        << e.what();
+    EXPECT_THAT(e.what(), ::testing::MatchesRegex(
+                              "FileOpen failed\\. Err: \\$8004406F \\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)"));
   }
   EXPECT_FALSE(job.writer.finalized());
   EXPECT_TRUE(job.writer.soundClips().empty());
