@@ -71,7 +71,14 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case kHelp: line.help = true; break;
       case kVersion: line.version = true; break;
       case ':': throw UsageError("option " + std::string(optind - 1 < argc ? argv[optind - 1] : "") + " needs a value");
-      default: throw UsageError("unknown option " + rejected(argc, argv));
+      default: {
+        const std::string given = rejected(argc, argv);
+        const std::string name = given.substr(0, given.find('='));
+        for (const option& o : kOptions) {
+          if (o.name && name == std::string("--") + o.name) throw UsageError("option " + name + " takes no value");
+        }
+        throw UsageError("unknown option " + given);
+      }
     }
   }
   for (int i = optind; i < argc; ++i) line.pictures.emplace_back(argv[i]);

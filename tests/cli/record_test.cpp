@@ -115,6 +115,7 @@ TEST(Recorder, RefusesBadInputWithOneLineNamingTheCause) {
       {{"-o"}, 2, "-o needs a value"},
       {{"--bogus", "-o", out, red}, 2, "unknown option --bogus"},
       {{"-x", "-o", out, red}, 2, "unknown option -x"},
+      {{"--center=yes", "-o", out, red}, 2, "option --center takes no value"},
       {{"-o", out, "-W", "wide", red}, 2, "--width expects a whole number, not \"wide\""},
       {{"-o", out, "-d", "16", red}, 2, "--depth must be 1, 4, 8, 24 or 32"},
       {{"-o", out, "-c", "TOOLONG", red}, 2, "at most four characters"},
