@@ -6,9 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 
 #include "job/project/project_file.h"
@@ -163,6 +163,18 @@ TEST(Recorder, AFailedRecordingKeepsTheFileThatWasThere) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 3) << "a partial file was left";
 }
 
+// The last count of pictures done that a progress bar "[##--] 12/400 pictures  3.1
+// pictures/s  0:40 left" shows in text; 0 when there is none.
+int picturesDone(const std::string& text) {
+  const std::size_t end = text.rfind("/400 pictures  ");
+  if (end == std::string::npos || text.find(" pictures/s  ", end) == std::string::npos ||
+      text.find(" left", end) == std::string::npos) {
+    return 0;
+  }
+  const std::size_t start = text.rfind("] ", end);
+  return start == std::string::npos ? 0 : std::atoi(text.c_str() + start + 2);
+}
+
 TEST(Recorder, CtrlCLeavesAPlayableFileOfThePicturesRecordedSoFar) {
   const std::string dir = testing::scratchDir("cli_interrupt");
   // Big pictures into small frames: slow enough to be stopped half-way, cheap on disk.
@@ -174,27 +186,17 @@ TEST(Recorder, CtrlCLeavesAPlayableFileOfThePicturesRecordedSoFar) {
   testing::TerminalProcess recorder(args);
   ASSERT_TRUE(recorder.started());
   // The progress bar on the terminal: wait until it shows a few pictures done.
-  const std::regex progress(R"(\] ([0-9]+)/400 pictures +[0-9.]+ pictures/s +[0-9:]+ left)");
-  const bool going = recorder.readUntil(
-      [&](const std::string& text) {
-        std::smatch m;
-        std::string::const_iterator from = text.begin();
-        int done = 0;
-        while (std::regex_search(from, text.end(), m, progress)) {
-          done = std::stoi(m[1]);
-          from = m[0].second;
-        }
-        return done >= 3;
-      },
-      120000);
+  const bool going = recorder.readUntil([](const std::string& text) { return picturesDone(text) >= 3; }, 120000);
   ASSERT_TRUE(going) << recorder.text();
   recorder.signal(SIGINT);
   const ProcessResult r = recorder.finish(120000);
   EXPECT_EQ(r.exitCode, 130) << r.out;
 
-  std::smatch said;
-  ASSERT_TRUE(std::regex_search(r.out, said, std::regex(R"(holds the first ([0-9]+) of 400 pictures)"))) << r.out;
-  const int kept = std::stoi(said[1]);
+  const std::string said = "holds the first ";
+  const std::size_t at = r.out.find(said);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const int kept = std::atoi(r.out.c_str() + at + said.size());
+  EXPECT_NE(r.out.find(" of 400 pictures", at), std::string::npos) << r.out;
   EXPECT_GE(kept, 3);
   EXPECT_LT(kept, 400);
   const auto streams = testing::probeStreams(out);
