@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -133,6 +135,11 @@ void TMainForm::buildTree() {
   TreeView1_->setRootIsDecorated(true);
   TreeView1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   TreeView1_->setIconSize({ImageList::kSize, ImageList::kSize});
+  // Qt's classic style draws the dotted branch lines and the boxed expand buttons.
+  if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+    classic->setParent(TreeView1_);
+    TreeView1_->setStyle(classic);
+  }
 
   const auto entry = [this](QTreeWidgetItem* parent, const QString& text, int picture) {
     auto* item = parent == nullptr ? new QTreeWidgetItem(TreeView1_) : new QTreeWidgetItem(parent);

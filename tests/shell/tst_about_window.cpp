@@ -9,6 +9,7 @@
 
 #include <stdexcept>
 
+#include "job/desktop/qt_desktop.h"
 #include "shell/about_form.h"
 #include "shell/cross_fade.h"
 #include "shell/main_form.h"
@@ -138,6 +139,19 @@ class AboutWindowTest : public QObject {
     QVERIFY(!about.fadeTimer()->isActive());
     QCOMPARE(desktop.fades, (QList<int>{1000, 1000}));
     QCOMPARE(desktop.modalRuns.size(), 2);
+  }
+
+  void realFadeOutHidesAndRestoresOpacity() {
+    QWidget window;
+    window.resize(100, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QElapsedTimer clock;
+    clock.start();
+    QtDesktop().fadeOutAndHide(window, 40);
+    QVERIFY(clock.elapsed() >= 40);  // returns only when the fade has ended
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.windowOpacity(), 1.0);  // the next showing starts opaque
   }
 };
 
