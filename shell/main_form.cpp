@@ -230,9 +230,8 @@ void TMainForm::createWriter() {
   AviWriter_->FrameTime = 100;
   AviWriter_->Stretch = true;
   AviWriter_->setPixelFormat(TPixelFormat::pf24bit);
-  AviWriter_->OnProgress = [this](TAviComposer&, std::int32_t, bool&) {
-    // Keeps the window alive during a run: menus, the tree and pages stay usable.
-    QCoreApplication::processEvents();
+  AviWriter_->OnProgress = [this](TAviComposer& sender, std::int32_t frameCount, bool& abort) {
+    AviWriterProgress(sender, frameCount, abort);
   };
 }
 
@@ -333,6 +332,8 @@ void TMainForm::Timer2Timer() {
                                                    : QStringLiteral("Сохранить");
   if (N16_->text() != caption) N16_->setText(caption);
 }
+
+void TMainForm::AviWriterProgress(TAviComposer&, std::int32_t, bool&) { QCoreApplication::processEvents(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // A handler that lets pending events run (a recording) finishes first; the window stays on

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -61,6 +62,9 @@ class TMainForm final : public QMainWindow {
   void N15Click();  // About
   void N17Click();  // end the program at once
   void Timer2Timer();
+  // The writer's progress event during a recording: lets pending events run, so the menus,
+  // the tree and the pages stay usable. It never asks the writer to stop.
+  void AviWriterProgress(TAviComposer& sender, std::int32_t frameCount, bool& abort);
 
   // Ends the process; replaceable so that tests can watch "Выйти" without leaving.
   void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }

@@ -353,6 +353,17 @@ class MainWindowTest : public QObject {
     QCOMPARE(save->text(), u"Сохранить проект как"_s);
   }
 
+  void writerProgressServesPendingEvents() {
+    Fixture f;
+    TAviComposer* writer = f.window.aviWriter();
+    QVERIFY(writer->OnProgress);
+    QTimer::singleShot(0, &f.window, [&] { f.window.N5Click(); });
+    bool abort = false;
+    writer->OnProgress(*writer, 20, abort);
+    QCOMPARE(f.page(), Page::Settings);
+    QVERIFY(!abort);
+  }
+
   void quitReleasesWriterFirst() {
     Fixture f;
     f.action("N17")->trigger();
