@@ -29,6 +29,7 @@ void checkReadable(const std::string& what, const std::string& path, const struc
 void checkInputFiles(const RecordingJob& job) {
   struct stat target {};
   const bool haveTarget = ::stat(job.target.c_str(), &target) == 0;
+  if (haveTarget && S_ISDIR(target.st_mode)) throw RecordingError("Cannot write \"" + job.target + "\": it is a folder");
   for (std::size_t i = 0; i < job.pictures.size(); ++i) {
     checkReadable("Picture " + std::to_string(i + 1) + " of " + std::to_string(job.pictures.size()), job.pictures[i],
                   target, haveTarget);

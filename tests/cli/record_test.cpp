@@ -132,6 +132,7 @@ TEST(Recorder, RefusesBadInputWithOneLineNamingTheCause) {
       {{"-o", dir + "/no/such/folder/out.avi", red}, 1, dir + "/no/such/folder/out.avi"},
       {{"-o", out, "--project", dir + "/job.mrv"}, 1, dir + "/job.mrv"},
       {{"-o", red, red}, 1, "is also the output file"},
+      {{"-o", dir, red}, 1, "Cannot write \"" + dir + "\": it is a folder"},
   };
   for (const auto& row : rows) {
     std::string shown;
