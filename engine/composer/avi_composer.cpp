@@ -63,6 +63,8 @@ void TAviComposer::BeginVideo() {
   releaseVideoStreams();
   SoundStream_.reset();
   closeFile();
+  // An aborted job through the scratch file leaves its scratch file behind until now.
+  deleteOwnScratchFile();
   Aborted_ = false;
 
   const std::string path = OnTheFlyMode ? filename : ScratchFileName;

@@ -229,22 +229,26 @@ TEST_F(ComposerVideo, DeletesOnlyAScratchFileItMade) {
   testing::recordPatternJob(writer, 1, 16, 16, 24);
   EXPECT_TRUE(fs::exists(writer.ScratchFileName));
 
-  // The scratch file of an aborted save-step job goes with the writer.
+  // The scratch file of an aborted save-step job goes with the next job, whatever that
+  // one's scratch name, or with the writer.
   fs::remove(writer.ScratchFileName);
   {
     TAviComposer other(1920, 1080);
     other.OnTheFlyMode = false;
     other.filename = dir + "/other.avi";
-    other.ScratchFileName = dir + "/scratch.avi";
     other.Width = other.Height = 16;
-    other.OnProgress = [](TAviComposer&, std::int32_t, bool& abort) { abort = true; };
-    other.BeginVideo();
-    for (int i = 0; i < 20; ++i) other.AddBitmapFrame(patternFrame(16, 16, 24, i), true);
-    other.EndVideo();
-    other.WriteOutput();
-    EXPECT_TRUE(fs::exists(dir + "/scratch.avi"));
+    const auto abortedJob = [&](const std::string& scratch) {
+      other.ScratchFileName = scratch;
+      other.OnProgress = [](TAviComposer&, std::int32_t, bool& abort) { abort = true; };
+      testing::recordPatternJob(other, 20, 16, 16, 24);
+      EXPECT_TRUE(other.aborted());
+      EXPECT_TRUE(fs::exists(scratch));
+    };
+    abortedJob(dir + "/scratch.avi");
+    abortedJob(dir + "/scratch2.avi");
+    EXPECT_FALSE(fs::exists(dir + "/scratch.avi"));
   }
-  EXPECT_FALSE(fs::exists(dir + "/scratch.avi"));
+  EXPECT_FALSE(fs::exists(dir + "/scratch2.avi"));
 }
 
 TEST_F(ComposerVideo, BeginVideoReleasesAFailedJob) {
