@@ -15,6 +15,11 @@
 #include "engine/picture/picture.h"
 #include "engine/render/picture_frame.h"
 
+// Qt's font database keeps what fontconfig and glib allocate for the life of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libglib-2.0.so\n";
+}
+
 namespace moravel::fuzzing {
 
 // Inputs beyond this only slow the fuzzer down; real pictures that matter fit.

@@ -16,6 +16,12 @@
 
 #include "engine/picture/picture.h"
 
+// Qt's font database keeps what fontconfig and glib allocate for the life of the process;
+// LeakSanitizer would report it at exit of every test that draws text.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libglib-2.0.so\n";
+}
+
 namespace moravel::testing {
 
 // Text drawing needs the GUI application's font database; one lives for the whole program.
