@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -83,6 +84,28 @@ void OutputFile::writeFully(const void* data, std::size_t n) {
   }
 }
 
+void OutputFile::writeWithBuffer(const void* data, std::size_t n) {
+  iovec parts[2] = {{buffer_.data(), used_}, {const_cast<void*>(data), n}};
+  std::size_t total = used_ + n;
+  used_ = 0;
+  int first = 0;
+  while (total > 0 && error_ == AVIERR_OK) {
+    const ssize_t done = ::writev(fd_, parts + first, 2 - first);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return fail();
+    auto left = static_cast<std::size_t>(done);
+    total -= left;
+    while (first < 2 && left >= parts[first].iov_len) {
+      left -= parts[first].iov_len;
+      ++first;
+    }
+    if (first < 2) {
+      parts[first].iov_base = static_cast<std::uint8_t*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
+  }
+}
+
 void OutputFile::flush() {
   if (used_ > 0 && fd_ >= 0) writeFully(buffer_.data(), used_);
   used_ = 0;
@@ -99,10 +122,11 @@ void OutputFile::append(const void* data, std::size_t n) {
     used_ += n;
     return;
   }
-  flush();
   if (n >= buffer_.size()) {
-    writeFully(data, n);  // large pieces (whole frames) go straight to the file
+    // Large pieces (whole frames) go straight to the file, together with what is buffered.
+    writeWithBuffer(data, n);
   } else {
+    flush();
     std::memcpy(buffer_.data(), data, n);
     used_ = n;
   }

@@ -71,6 +71,7 @@ class OutputFile {
   explicit OutputFile(int fd);
   void flush();
   void writeFully(const void* data, std::size_t n);
+  void writeWithBuffer(const void* data, std::size_t n);
   void fail() {
     if (error_ == AVIERR_OK) error_ = AVIERR_FILEWRITE;
   }
