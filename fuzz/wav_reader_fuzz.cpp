@@ -26,10 +26,12 @@ void readSome(PAVISTREAM s) {
     std::vector<std::uint8_t> format(static_cast<std::size_t>(size));
     AVIStreamReadFormat(s, 0, format.data(), &size);
   }
-  const std::int32_t start = AVIStreamStart(s);
-  const std::int32_t length = AVIStreamLength(s);
+  const std::int64_t start = AVIStreamStart(s);
+  const std::int64_t length = AVIStreamLength(s);
   std::vector<std::uint8_t> buffer(kMaxRead);
-  for (const std::int32_t at : {start, start + length / 2, start + length - 1}) {
+  for (const std::int64_t at64 : {start, start + length / 2, start + length - 1}) {
+    if (at64 < 0 || at64 > INT32_MAX) continue;
+    const auto at = static_cast<std::int32_t>(at64);
     std::int32_t need = 0, samples = 0;
     if (AVIStreamRead(s, at, 16, nullptr, 0, &need, &samples) != 0) continue;
     std::int32_t got = 0;

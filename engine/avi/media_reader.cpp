@@ -1,5 +1,6 @@
 // Opening files for reading: the type check, and the handles of the file and its streams.
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/avi/avi_reader.h"
 #include "engine/avi/read_core.h"
@@ -28,15 +29,20 @@ class ReadStreamObject final : public FileBoundStream {
     const ReadAt readAt = [&src](std::uint64_t offset, void* b, std::size_t n) {
       return src.readAt(offset, b, n);
     };
-    return d_.table.read(readAt, start, samples, buf, bufSize, bytesRead, samplesRead);
+    // Sample numbers count from the stream's start.
+    if (start < Start()) return AVIERR_BADPARAM;
+    return d_.table.read(readAt, start - Start(), samples, buf, bufSize, bytesRead, samplesRead);
   }
   HRESULT Write(std::int32_t, std::int32_t, const void*, std::int32_t, std::uint32_t,
                 std::int32_t*, std::int32_t*) override {
     return AVIERR_READONLY;
   }
-  std::int32_t Start() const override { return static_cast<std::int32_t>(d_.info.dwStart); }
+  // Kept low enough that start + length still fits a sample number.
+  std::int32_t Start() const override {
+    return static_cast<std::int32_t>(std::min<std::uint32_t>(d_.info.dwStart, static_cast<std::uint32_t>(INT32_MAX - Length())));
+  }
   std::int32_t Length() const override { return d_.table.length(); }
-  bool IsKeyFrame(std::int32_t pos) const override { return d_.table.isKeyFrame(pos); }
+  bool IsKeyFrame(std::int32_t pos) const override { return d_.table.isKeyFrame(pos - Start()); }
 
  private:
   std::shared_ptr<ReadCore> core_;

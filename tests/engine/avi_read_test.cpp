@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -303,6 +304,20 @@ TEST(AviRead, DamagedAviFilesAreBadFormat) {
   std::vector<std::uint8_t> noHeaders = good;
   noHeaders[20] = 'X';  // the hdrl list is no longer one
   EXPECT_EQ(tryBytes(noHeaders), AVIERR_BADFORMAT);
+  {
+    // A stream that starts later: its samples are numbered from its start.
+    std::vector<std::uint8_t> later = good;
+    const auto strh = std::search(later.begin(), later.end(), std::begin("strh"), std::end("strh") - 1) - later.begin();
+    later[static_cast<std::size_t>(strh) + 8 + 28] = 5;  // dwStart
+    const std::string path = dir + "/later.avi";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(later.data()),
+                                                static_cast<std::streamsize>(later.size()));
+    const Opened o = openStream(path, streamtypeVIDEO);
+    ASSERT_EQ(o.result, 0);
+    EXPECT_EQ(AVIStreamStart(o.stream.get()), 5);
+    EXPECT_EQ(readSample(o.stream.get(), 5).size(), 48u);
+    EXPECT_TRUE(readSample(o.stream.get(), 0).empty());
+  }
   std::vector<std::uint8_t> hugeStrh = good;
   for (std::size_t i = 12; i + 8 < hugeStrh.size(); ++i) {
     if (std::equal(hugeStrh.begin() + static_cast<std::ptrdiff_t>(i), hugeStrh.begin() + static_cast<std::ptrdiff_t>(i) + 4, "strf")) {
