@@ -70,6 +70,7 @@ class Compressor {
   virtual bool accepts(const BITMAPINFOHEADER& input) const = 0;
   virtual std::unique_ptr<VideoEncoder> open(const EncoderParams& params, HRESULT& error) = 0;
   CompressorSettings& settings() { return settings_; }
+  const CompressorSettings& settings() const { return settings_; }
 
  protected:
   CompressorSettings settings_;
