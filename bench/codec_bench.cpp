@@ -6,16 +6,17 @@
 // The frames are a slow pan over a photograph (default: a sample landscape photo), 24-bit
 // except for the run-length coder, which gets the same frames reduced to 8 bits. Our side
 // is timed from the uncompressed DIB frames in memory to the compressed frames in memory;
-// FFmpeg's side is the "rtime" its -benchmark option reports for reading the raw frames,
-// encoding them and writing an AVI file (program start-up excluded). Each side runs three
-// times and the fastest run counts.
+// FFmpeg's side is the user and system time its -benchmark option reports for reading the
+// raw frames, encoding them and writing an AVI file (program start-up excluded). Both are
+// processor time, not wall time, so that other work on the machine does not decide the
+// comparison. Each side runs three times and the fastest run counts.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -130,6 +131,13 @@ std::vector<std::string> ffmpegCodecArgs(const std::string& code, const Compress
   return it == args.end() ? std::vector<std::string>{} : it->second;
 }
 
+// Processor time of this thread.
+double cpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 struct Result {
   double fps = 0;
   double bytesPerFrame = 0;
@@ -143,7 +151,7 @@ Result ours(Compressor& c, const std::vector<DibFrame>& frames) {
     p.palette = frames[0].colorTable();
     p.quality = 5000;
     moravel::avi::HRESULT err = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpuSeconds();
     auto enc = c.open(p, err);
     if (!enc) return {};
     std::size_t bytes = 0;
@@ -153,7 +161,7 @@ Result ours(Compressor& c, const std::vector<DibFrame>& frames) {
       if (enc->encode(f.bits(), f.imageSize(), false, out, key) != 0) return {};
       bytes += out.size();
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds = cpuSeconds() - start;
     best.fps = std::max(best.fps, frames.size() / seconds);
     best.bytesPerFrame = double(bytes) / frames.size();
   }
@@ -165,7 +173,7 @@ Result ffmpeg(const std::vector<std::string>& codecArgs, const std::string& raw,
   Result best;
   const std::string out = dir + "/ffmpeg.avi", log = dir + "/ffmpeg.log";
   for (int r = 0; r < kRuns; ++r) {
-    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-v", "error", "-benchmark",
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-y", "-hide_banner", "-nostats", "-benchmark",
                                      "-f", "rawvideo", "-pix_fmt", "bgr24", "-s",
                                      std::to_string(kWidth) + "x" + std::to_string(kHeight),
                                      "-r", "1", "-i", raw, "-frames:v", std::to_string(count),
@@ -174,9 +182,9 @@ Result ffmpeg(const std::vector<std::string>& codecArgs, const std::string& raw,
     argv.insert(argv.end(), {"-f", "avi", out});
     if (run(argv, log) != 0) return {};
     const std::string err = slurp(log);
-    const auto at = err.find("rtime=");
-    if (at == std::string::npos) return {};
-    const double seconds = std::stod(err.substr(at + 6));
+    const auto user = err.find("utime="), system = err.find("stime=");
+    if (user == std::string::npos || system == std::string::npos) return {};
+    const double seconds = std::stod(err.substr(user + 6)) + std::stod(err.substr(system + 6));
     best.fps = std::max(best.fps, count / seconds);
     best.bytesPerFrame = double(std::filesystem::file_size(out)) / count;
   }
@@ -189,7 +197,7 @@ int main(int argc, char** argv) {
   const int count = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const std::string picture =
       argc > 2 ? argv[2] : std::string(MORAVEL_TESTMEDIA) + "/exif-orientation-examples/Landscape_1.jpg";
-  const std::string dir = (std::filesystem::temp_directory_path() / "moravel_codec_bench").string();
+  const std::string dir = (std::filesystem::temp_directory_path() / ("moravel_codec_bench_" + std::to_string(getpid()))).string();
   std::filesystem::create_directories(dir);
   const std::string raw = dir + "/frames.bgr";
   // A pan across the photograph: every frame differs a little from the one before.

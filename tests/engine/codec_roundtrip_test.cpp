@@ -3,8 +3,6 @@
 // exact pixels, lossy ones stay within their PSNR floor, and more quality never costs PSNR.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "engine/codecs/compressor.h"
 #include "tests/engine/codec_test_support.h"
 
@@ -18,11 +16,6 @@ using testing::encodeAll;
 using testing::psnr;
 using testing::testFrame;
 using testing::toBgra;
-
-// Lowest PSNR (dB) each lossy entry reaches on the test frames at quality 5000; entries
-// not named here are lossless and must give back every pixel.
-const std::map<std::string, double> kPsnrFloor = {
-    {"MJPG", 26}, {"H264", 27}, {"FMP4", 23}, {"XVID", 23}, {"cvid", 29}, {"CRAM", 28}};
 
 std::string codeText(const Compressor& c) {
   const avi::FOURCC v = c.code();
@@ -59,11 +52,12 @@ TEST(CodecRoundTrip, EveryEntryAndDepthDecodesInLibavcodec) {
       SCOPED_TRACE(code + " at " + std::to_string(depth) + " bits");
       const double worst = worstPsnr(c, input, 5000);
       std::printf("%s %d bits: PSNR %.2f\n", code.c_str(), depth, worst);
-      const auto floor = kPsnrFloor.find(code);
-      if (floor == kPsnrFloor.end()) {
+      const auto expected = testing::codecExpectations().find(code);
+      ASSERT_NE(expected, testing::codecExpectations().end()) << "no expectation for " << code;
+      if (expected->second.psnrFloor == 0) {
         EXPECT_EQ(worst, 99) << "lossless entry changed pixels";
       } else {
-        EXPECT_GE(worst, floor->second);
+        EXPECT_GE(worst, expected->second.psnrFloor);
       }
     }
   }
@@ -74,7 +68,8 @@ TEST(CodecRoundTrip, MoreQualityNeverLowersPsnr) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     Compressor& c = *table.at(i);
     const std::string code = codeText(c);
-    if (!kPsnrFloor.count(code)) continue;
+    const auto expected = testing::codecExpectations().find(code);
+    if (expected == testing::codecExpectations().end() || expected->second.psnrFloor == 0) continue;
     SCOPED_TRACE(code);
     const auto input = frames(64, 48, 24, 2);
     double previous = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,21 @@ extern "C" {
 #include "engine/frame/dib_frame.h"
 
 namespace moravel::testing {
+
+struct CodecExpectation {
+  const char* codecName;  // the decoder FFmpeg picks, as ffprobe names it
+  double psnrFloor;       // lowest PSNR (dB) at quality 5000 on testFrame pictures; 0: lossless
+};
+
+// What FFmpeg makes of each installed code, and how close each entry stays to its input.
+inline const std::map<std::string, CodecExpectation>& codecExpectations() {
+  static const std::map<std::string, CodecExpectation> table = {
+      {"MJPG", {"mjpeg", 26}},    {"H264", {"h264", 27}},  {"FFV1", {"ffv1", 0}},
+      {"HFYU", {"huffyuv", 0}},   {"ZMBV", {"zmbv", 0}},   {"MPNG", {"png", 0}},
+      {"FMP4", {"mpeg4", 23}},    {"XVID", {"mpeg4", 23}}, {"cvid", {"cinepak", 29}},
+      {"CRAM", {"msvideo1", 28}}, {"MRLE", {"msrle", 0}}};
+  return table;
+}
 
 inline std::vector<avi::RGBQUAD> testPalette(int bitCount) {
   std::vector<avi::RGBQUAD> pal(std::size_t{1} << bitCount);
