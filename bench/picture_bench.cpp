@@ -152,8 +152,9 @@ void report(const char* name, const Figures& f, int pictures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Recording runs inside the program's already running application; starting one (fonts
+  // and all) is not part of it, and JPEGs need none.
   if (argc >= 3 && std::strcmp(argv[1], "--moravel") == 0) {
-    QGuiApplication app(argc, argv);
     return recordWithMoravel(argv[2], argc >= 4 ? std::atoi(argv[3]) : 1);
   }
   if (argc >= 3 && std::strcmp(argv[1], "--floor") == 0) return decodeFloor(argv[2]);
@@ -195,6 +196,10 @@ int main(int argc, char** argv) {
   report("floor (1/8 decode)", floor, kPhotos);
   std::printf("moravel vs ffmpeg: %.2f x the throughput; moravel vs floor: %.2f x the time (cpu)\n",
               ffmpeg.cpuSeconds / moravel.cpuSeconds, moravel.cpuSeconds / floor.cpuSeconds);
+  if (rounds > 1) {
+    std::printf("moravel per further picture (x%d minus x1): %.1f ms (cpu)\n", rounds,
+                1000 * (moravelLong.cpuSeconds - moravel.cpuSeconds) / (kPhotos * (rounds - 1)));
+  }
   if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
     if (std::fgets(load, sizeof load, f)) std::printf("load average after: %s", load);
     std::fclose(f);
