@@ -66,7 +66,20 @@ QImage readWithQt(const std::vector<std::uint8_t>& bytes, const char* format, in
   if (index > 0 && !reader.jumpToImage(index)) failPicture(name, "the icon image cannot be found");
   QImage image = reader.read();
   if (image.isNull()) failPicture(name, "the picture data is damaged (" + reader.errorString().toStdString() + ")");
-  return image;
+  // Pixels of a paletted file may name entries its palette does not have; Qt would read past
+  // the table when converting. Such pixels show black.
+  if (image.format() == QImage::Format_Indexed8 || image.format() == QImage::Format_Mono ||
+      image.format() == QImage::Format_MonoLSB) {
+    QList<QRgb> table = image.colorTable();
+    const qsizetype entries = image.format() == QImage::Format_Indexed8 ? 256 : 2;
+    if (table.size() < entries) {
+      table.resize(entries, qRgb(0, 0, 0));
+      image.setColorTable(table);
+    }
+  }
+  // Drawn from a 32-bit copy only, so that no paletted pixel reaches the painter.
+  return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                       : QImage::Format_RGB32);
 }
 
 }  // namespace

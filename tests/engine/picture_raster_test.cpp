@@ -56,6 +56,21 @@ TEST(BitmapPicture, AHeaderClaimingMoreThanTheFileHoldsIsRefused) {
   EXPECT_THROW(Picture::loadFromMemory(bytes, "short.bmp"), EngineError);
 }
 
+TEST(BitmapPicture, PixelsNamingEntriesBeyondThePaletteShowBlack) {
+  // 4 x 2 at 8 bits with a palette of two entries (white, red), pixels 0, 1, 2 and 200.
+  std::vector<std::uint8_t> bytes = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 8, 0, 0, 0,
+                                     40, 0, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 8, 0, 0, 0, 0, 0,
+                                     8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                                     255, 255, 255, 0, 0, 0, 255, 0,
+                                     0, 1, 2, 200, 200, 2, 1, 0};
+  const auto picture = Picture::loadFromMemory(bytes, "few-colours.bmp");
+  const QImage frame = renderPicture(*picture, 4, 2, false);
+  EXPECT_EQ(frame.pixel(0, 1) | 0xFF000000u, qRgb(255, 255, 255));  // rows are stored bottom-up
+  EXPECT_EQ(frame.pixel(1, 1) | 0xFF000000u, qRgb(255, 0, 0));
+  EXPECT_EQ(frame.pixel(2, 1) | 0xFF000000u, qRgb(0, 0, 0));
+  EXPECT_EQ(frame.pixel(3, 1) | 0xFF000000u, qRgb(0, 0, 0));
+}
+
 TEST(IconPicture, TheLargestImageOfTheFileIsUsed) {
   struct Case { std::string file; int size; };
   for (const Case& c : {Case{"pillow/ico/python.ico", 48}, Case{"pillow/ico/pillow.ico", 256},
