@@ -1,8 +1,9 @@
 // Speed and size of every installed compressor at 800 x 600, against FFmpeg's own command
 // line encoding the same frames with the same encoder settings on one thread.
 //
-//   codec_bench [frames] [picture]
+//   codec_bench [frames] [picture] [code]
 //
+// With a code, only that entry is measured.
 // The frames are a slow pan over a photograph (default: a sample landscape photo), 24-bit
 // except for the run-length coder, which gets the same frames reduced to 8 bits. Our side
 // is timed from the uncompressed DIB frames in memory to the compressed frames in memory;
@@ -220,6 +221,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < table.size(); ++i) {
     Compressor& c = *table.at(i);
     const std::string code = text(c.code());
+    if (argc > 3 && code != argv[3]) continue;
     const bool indexed = !c.accepts(frames.bgr[0].header());
     const auto& input = indexed ? frames.indexed : frames.bgr;
     const Result a = ours(c, input);

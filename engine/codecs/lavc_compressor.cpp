@@ -59,7 +59,8 @@ class LavcEncoder final : public VideoEncoder {
     frame_->width = ctx_->width;
     frame_->height = ctx_->height;
     if (av_frame_get_buffer(frame_.get(), 0) < 0) return false;
-    if (ctx_->pix_fmt != AV_PIX_FMT_PAL8 && sourceFormat_ != ctx_->pix_fmt) {
+    const bool widenOnly = sourceFormat_ == AV_PIX_FMT_BGR24 && ctx_->pix_fmt == AV_PIX_FMT_BGR0;
+    if (ctx_->pix_fmt != AV_PIX_FMT_PAL8 && sourceFormat_ != ctx_->pix_fmt && !widenOnly) {
       sws_.reset(sws_getContext(ctx_->width, ctx_->height, sourceFormat_, ctx_->width,
                                 ctx_->height, ctx_->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
                                 nullptr));
@@ -135,6 +136,21 @@ class LavcEncoder final : public VideoEncoder {
       }
       src = expanded_.data();
       srcStride = w * 4;
+    }
+    if (sourceFormat_ == AV_PIX_FMT_BGR24 && ctx_->pix_fmt == AV_PIX_FMT_BGR0) {
+      // Widening BGR to BGR0 is a plain byte shuffle; doing it here saves the converter's
+      // general path.
+      for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(y) * srcStride;
+        std::uint8_t* dst = frame_->data[0] + static_cast<std::ptrdiff_t>(y) * frame_->linesize[0];
+        for (int x = 0; x < w; ++x, row += 3, dst += 4) {
+          dst[0] = row[0];
+          dst[1] = row[1];
+          dst[2] = row[2];
+          dst[3] = 0xFF;
+        }
+      }
+      return;
     }
     if (sws_) {
       const std::uint8_t* srcPlanes[4] = {src, nullptr, nullptr, nullptr};
