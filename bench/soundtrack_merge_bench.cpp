@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_measurement.h"
 #include "engine/composer/avi_composer.h"
 
 namespace {
@@ -120,30 +121,14 @@ struct Figures {
 };
 
 Figures measure(const std::function<void()>& work, const std::string& output) {
-  int fds[2];
-  if (::pipe(fds) != 0) std::exit(4);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
+  const moravel::bench::ChildFigures child = moravel::bench::measureInChild([&] {
     const auto start = std::chrono::steady_clock::now();
-    try {
-      work();
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      ::_exit(5);
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (::write(fds[1], &seconds, sizeof seconds) != sizeof seconds) ::_exit(6);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  });
   Figures f;
-  if (::read(fds[0], &f.seconds, sizeof f.seconds) != sizeof f.seconds) std::exit(7);
-  ::close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  f.maxRssKiB = usage.ru_maxrss;
+  f.seconds = child.seconds;
+  f.maxRssKiB = child.maxRssKiB;
   f.outputBytes = static_cast<double>(std::filesystem::file_size(output));
   std::filesystem::remove(output);
   return f;

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/child_measurement.h"
 #include "engine/composer/avi_composer.h"
 
 namespace {
@@ -86,29 +87,11 @@ double plainWrite(const std::string& path, int frames) {
 
 // Runs one measurement in a child process; returns its time and peak memory.
 Figures measure(bool composer, const std::string& path, int frames) {
-  int fds[2];
-  if (::pipe(fds) != 0) std::exit(4);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    double seconds = 0;
-    try {
-      seconds = composer ? composerWrite(path, frames) : plainWrite(path, frames);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s\n", e.what());
-      ::_exit(5);
-    }
-    if (::write(fds[1], &seconds, sizeof seconds) != sizeof seconds) ::_exit(6);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
+  const moravel::bench::ChildFigures child = moravel::bench::measureInChild(
+      [&] { return composer ? composerWrite(path, frames) : plainWrite(path, frames); });
   Figures f;
-  if (::read(fds[0], &f.seconds, sizeof f.seconds) != sizeof f.seconds) std::exit(7);
-  ::close(fds[0]);
-  int status = 0;
-  rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
-  f.maxRssKiB = usage.ru_maxrss;
+  f.seconds = child.seconds;
+  f.maxRssKiB = child.maxRssKiB;
   f.bytes = static_cast<double>(std::filesystem::file_size(path));
   std::filesystem::remove(path);
   return f;
