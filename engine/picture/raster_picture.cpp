@@ -1,5 +1,7 @@
 #include "engine/picture/raster_picture.h"
 
+#include <algorithm>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
@@ -53,6 +55,32 @@ void checkBitmapHeader(const std::vector<std::uint8_t>& b, const std::string& na
     if (offset > b.size() || static_cast<long long>(b.size() - offset) < rowBytes * height) {
       failPicture(name, "the file is shorter than its header says (truncated or damaged)");
     }
+  }
+}
+
+std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+// An icon entry may hold a PNG. The PNG decoder takes a buffer of the size each chunk claims,
+// so every chunk must fit in the file and the picture size must be plausible before the
+// entry reaches it.
+void checkEmbeddedPng(const std::vector<std::uint8_t>& b, std::size_t offset, const std::string& name) {
+  static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  if (offset + 8 > b.size() || !std::equal(kSignature, kSignature + 8, b.begin() + static_cast<std::ptrdiff_t>(offset))) {
+    return;  // a bitmap entry
+  }
+  std::size_t pos = offset + 8;
+  while (pos + 12 <= b.size()) {
+    const std::uint32_t length = be32(b, pos);
+    if (length > b.size() - pos - 12) failPicture(name, "the icon's PNG image is damaged (a chunk runs past the end of the file)");
+    const bool header = b[pos + 4] == 'I' && b[pos + 5] == 'H' && b[pos + 6] == 'D' && b[pos + 7] == 'R';
+    if (header && length >= 8 &&
+        static_cast<long long>(be32(b, pos + 8)) * be32(b, pos + 12) > kMaxRasterPixels) {
+      failPicture(name, "the icon is too large");
+    }
+    if (b[pos + 4] == 'I' && b[pos + 5] == 'E' && b[pos + 6] == 'N' && b[pos + 7] == 'D') return;
+    pos += 12 + length;
   }
 }
 
@@ -117,6 +145,7 @@ std::unique_ptr<Picture> loadIconPicture(const std::vector<std::uint8_t>& bytes,
     }
   }
   if (best < 0) failPicture(name, "the icon holds no image");
+  checkEmbeddedPng(bytes, le32(bytes, 6 + 16 * static_cast<std::size_t>(best) + 12), name);
   QImage image = readWithQt(bytes, "ico", best, name);
   if (static_cast<long long>(image.width()) * image.height() > kMaxRasterPixels) {
     failPicture(name, "the icon is too large");

@@ -98,5 +98,26 @@ TEST(IconPicture, ADirectoryThatPointsNowhereIsRefused) {
   EXPECT_THROW(Picture::loadFromMemory(bytes, "cut.ico"), EngineError);
 }
 
+TEST(IconPicture, AnEmbeddedPngWhoseChunkClaimsGigabytesIsRefused) {
+  // A 256 x 256 PNG entry whose text chunk claims 1.9 GB: the PNG decoder would take a buffer
+  // of that size before finding the file too short.
+  // Directory: one 256 x 256 entry at offset 22.
+  std::vector<std::uint8_t> ico = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0, 45, 0, 0, 0, 0, 0, 0, 0};
+  const std::uint32_t at = 6 + 16;
+  for (int i = 0; i < 4; ++i) ico[18 + i] = static_cast<std::uint8_t>(at >> (8 * i));
+  const std::uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                              0, 0, 1, 0, 0, 0, 1, 0, 8, 6, 0, 0, 0, 0, 0, 0, 0,
+                              0x75, 0, 0, 0x25, 't', 'E', 'X', 't', 'd', 'a', 't', 'e'};
+  ico.insert(ico.end(), std::begin(png), std::end(png));
+  try {
+    Picture::loadFromMemory(ico, "huge-chunk.ico");
+    FAIL() << "accepted";
+  } catch (const EngineError& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("huge-chunk.ico"), std::string::npos) << message;
+    EXPECT_NE(message.find("runs past the end"), std::string::npos) << message;
+  }
+}
+
 }  // namespace
 }  // namespace moravel
