@@ -76,7 +76,8 @@ void checkEmbeddedPng(const std::vector<std::uint8_t>& b, std::size_t offset, co
     if (length > b.size() - pos - 12) failPicture(name, "the icon's PNG image is damaged (a chunk runs past the end of the file)");
     const bool header = b[pos + 4] == 'I' && b[pos + 5] == 'H' && b[pos + 6] == 'D' && b[pos + 7] == 'R';
     if (header && length >= 8 &&
-        static_cast<long long>(be32(b, pos + 8)) * be32(b, pos + 12) > kMaxRasterPixels) {
+        static_cast<std::uint64_t>(be32(b, pos + 8)) * be32(b, pos + 12) >
+            static_cast<std::uint64_t>(kMaxRasterPixels)) {
       failPicture(name, "the icon is too large");
     }
     if (b[pos + 4] == 'I' && b[pos + 5] == 'E' && b[pos + 6] == 'N' && b[pos + 7] == 'D') return;
