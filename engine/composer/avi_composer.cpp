@@ -176,6 +176,7 @@ void TAviComposer::AddBitmapFrame(const DibFrame& bitmap, bool keyFrame) {
 }
 
 void TAviComposer::EndVideo() {
+  Renderer_.release();
   Initialized_ = false;
   Finalized_ = true;
 }

@@ -17,6 +17,7 @@
 #include "engine/composer/engine_error.h"
 #include "engine/frame/dib_frame.h"
 #include "engine/frame/pixel_format.h"
+#include "engine/render/picture_frame.h"
 
 namespace moravel {
 
@@ -122,6 +123,8 @@ class TAviComposer {
   // this file is ever deleted as a scratch file, so a user's file that happens to carry
   // the scratch name is never touched.
   std::string createdScratchFile_;
+  // Canvas and frame bitmap of AddPicture, kept between pictures of one job.
+  FrameRenderer Renderer_;
 };
 
 }  // namespace moravel

@@ -105,6 +105,7 @@ struct RowPlan {
   std::uint8_t* imageBits;
   std::size_t imageStride;
   int imageWidth;
+  int imagePixelBytes;      // 4 (B, G, R, 255) or 3 (B, G, R)
   std::uint8_t* rowBuffer;  // output_width * 4 bytes, or null to decode into the image
   AreaReducer* reducer;     // when reducing
   bool cmyk, invertedCmyk;
@@ -130,7 +131,12 @@ bool guardedReadRows(Session& s, const RowPlan& p, int rows) {
     if (p.reducer) {
       p.reducer->addRow(row, p.imageBits, p.imageStride);
     } else if (p.rowBuffer) {
-      std::memcpy(p.imageBits + y * p.imageStride, row, p.imageWidth * 4u);
+      std::uint8_t* out = p.imageBits + y * p.imageStride;
+      if (p.imagePixelBytes == 4) {
+        std::memcpy(out, row, p.imageWidth * 4u);
+      } else {
+        for (int x = 0; x < p.imageWidth; ++x) std::memcpy(out + 3 * x, row + 4 * x, 3);
+      }
     }
   }
   return true;
@@ -208,31 +214,45 @@ JpegDecoded decodeJpeg(const std::uint8_t* data, std::size_t size, QSize cover,
     imageHeight = std::min(rows, cover.height());
   }
   const bool reducing = imageWidth != outWidth || imageHeight != rows;
-  std::optional<AreaReducer> reducer;
-  if (reducing) reducer.emplace(outWidth, rows, imageWidth, imageHeight);
-  std::vector<std::uint8_t> rowBuffer;
-  if (cmyk || reducing) rowBuffer.resize(static_cast<std::size_t>(outWidth) * 4);
 
   // Straight into the caller's canvas when the result lands there whole and unscaled.
   QImage image;
   std::uint8_t* bits = nullptr;
   std::size_t stride = 0;
+  int pixelBytes = 4;
   const QRect placed(into.at, QSize(imageWidth, imageHeight));
   const bool direct = into.canvas && placed.size() == cover && into.canvas->rect().contains(placed) &&
-                      into.canvas->format() == QImage::Format_RGB32;
+                      (into.canvas->format() == QImage::Format_RGB32 ||
+                       into.canvas->format() == QImage::Format_BGR888);
   if (direct) {
+    pixelBytes = into.canvas->format() == QImage::Format_BGR888 ? 3 : 4;
     stride = static_cast<std::size_t>(into.canvas->bytesPerLine());
-    bits = into.canvas->bits() + placed.y() * stride + static_cast<std::size_t>(placed.x()) * 4;
+    bits = into.canvas->bits() + placed.y() * stride + static_cast<std::size_t>(placed.x()) * pixelBytes;
   } else {
     image = QImage(imageWidth, imageHeight, QImage::Format_RGB32);
     if (image.isNull()) throw JpegError("not enough memory for the decoded picture");
     bits = image.bits();
     stride = static_cast<std::size_t>(image.bytesPerLine());
   }
+
+  std::optional<AreaReducer> reducer;
+  if (reducing) reducer.emplace(outWidth, rows, imageWidth, imageHeight, pixelBytes);
+  // libjpeg-turbo writes rows that start on a 16-byte boundary with non-temporal stores,
+  // which bypass the cache; the reducer reads each row straight back, so the row starts 4
+  // bytes past such a boundary and stays in the cache.
+  constexpr std::size_t kRowOffset = 4;
+  std::vector<std::uint8_t> rowBuffer;
+  if (cmyk || reducing || pixelBytes != 4) rowBuffer.resize(static_cast<std::size_t>(outWidth) * 4 + 16 + kRowOffset);
+  std::uint8_t* row = nullptr;
+  if (!rowBuffer.empty()) {
+    const auto address = reinterpret_cast<std::uintptr_t>(rowBuffer.data());
+    row = rowBuffer.data() + ((16 - address % 16) % 16) + kRowOffset;
+  }
   const RowPlan plan{bits,
                      stride,
                      imageWidth,
-                     rowBuffer.empty() ? nullptr : rowBuffer.data(),
+                     pixelBytes,
+                     row,
                      reducer ? &*reducer : nullptr,
                      cmyk,
                      s.cinfo.saw_Adobe_marker != 0};

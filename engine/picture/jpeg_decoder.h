@@ -33,7 +33,7 @@ struct JpegDecoded {
 };
 
 // Where the caller would put the result: when it comes out exactly `cover` in size and fits
-// inside canvas (Format_RGB32) at `at`, the rows are decoded straight into it.
+// inside canvas (Format_RGB32 or Format_BGR888) at `at`, the rows are decoded straight into it.
 struct JpegCanvas {
   QImage* canvas = nullptr;
   QPoint at;

@@ -18,6 +18,9 @@ class JpegPicture final : public Picture {
         bytes_(std::move(bytes)),
         header_(header) {}
 
+  // Every JPEG pixel is opaque, and a picture whose data ends early still fills its rows.
+  bool isOpaque() const override { return true; }
+
   void draw(QImage& canvas, const QRect& target) const override {
     const QRect visible = target & canvas.rect();
     if (visible.isEmpty()) return;

@@ -35,9 +35,13 @@ class Picture {
   const std::string& name() const { return name_; }
 
   // Draws the picture scaled into target (canvas coordinates; it may reach beyond the canvas)
-  // onto canvas, a QImage of Format_RGB32 or Format_ARGB32_Premultiplied. Transparent parts
-  // leave the canvas as it is. Throws EngineError when the content turns out to be corrupt.
+  // onto canvas, a QImage of Format_RGB32, Format_ARGB32_Premultiplied or Format_BGR888.
+  // Transparent parts leave the canvas as it is. Throws EngineError when the content turns
+  // out to be corrupt.
   virtual void draw(QImage& canvas, const QRect& target) const = 0;
+  // True when draw paints every pixel of its target (no transparency anywhere), so the
+  // canvas under it needs no background.
+  virtual bool isOpaque() const { return false; }
   // Natural size with the top left corner at (x, y).
   void drawAt(QImage& canvas, int x, int y) const { draw(canvas, QRect(x, y, width_, height_)); }
   // Scaled to fill rect, aspect ratio not kept.

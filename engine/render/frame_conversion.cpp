@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <optional>
 #include <utility>
@@ -72,6 +73,21 @@ void storeIndex(std::uint8_t* row, int x, int bitCount, std::uint8_t index) {
   }
 }
 
+// B, G, R, unused pixels packed to B, G, R; four pixels at a time as three 32-bit words.
+void packBgr(const std::uint8_t* src, std::uint8_t* dst, int width) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; x + 4 <= width; x += 4, src += 16, dst += 12) {
+      std::uint32_t p[4];
+      std::memcpy(p, src, sizeof p);
+      const std::uint32_t words[3] = {(p[0] & 0xFFFFFFu) | p[1] << 24, (p[1] >> 8 & 0xFFFFu) | p[2] << 16,
+                                      (p[2] >> 16 & 0xFFu) | p[3] << 8};
+      std::memcpy(dst, words, sizeof words);
+    }
+  }
+  for (; x < width; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+}
+
 void diffuseInto(const QImage& canvas, DibFrame& frame) {
   const int w = canvas.width(), h = canvas.height(), bits = frame.bitCount();
   const NearestColour& nearest = nearestFor(bits);
@@ -106,9 +122,21 @@ void diffuseInto(const QImage& canvas, DibFrame& frame) {
 }  // namespace
 
 DibFrame toDibFrame(const QImage& source, int bitCount) {
+  DibFrame frame;
+  convertToDibFrame(source, bitCount, frame);
+  return frame;
+}
+
+void convertToDibFrame(const QImage& source, int bitCount, DibFrame& frame) {
   const QImage canvas = source.format() == QImage::Format_RGB32 ? source
                                                                 : source.convertToFormat(QImage::Format_RGB32);
-  DibFrame frame(canvas.width(), canvas.height(), bitCount, framePalette(bitCount));
+  if (frame.width() == canvas.width() && frame.height() == canvas.height() && frame.bitCount() == bitCount) {
+    // Palette pixels are stored by OR-ing them into cleared bytes.
+    if (bitCount < 24) std::memset(frame.bits(), 0, frame.imageSize());
+  } else {
+    frame = DibFrame();  // the old bitmap goes before the new one is taken
+    frame = DibFrame(canvas.width(), canvas.height(), bitCount, framePalette(bitCount));
+  }
   const int w = canvas.width();
   switch (bitCount) {
     case 32:
@@ -117,17 +145,12 @@ DibFrame toDibFrame(const QImage& source, int bitCount) {
       }
       break;
     case 24:
-      for (int y = 0; y < canvas.height(); ++y) {
-        const std::uint8_t* src = canvas.constScanLine(y);  // B, G, R, 255 in memory
-        std::uint8_t* dst = frame.scanLine(y);
-        for (int x = 0; x < w; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-      }
+      for (int y = 0; y < canvas.height(); ++y) packBgr(canvas.constScanLine(y), frame.scanLine(y), w);
       break;
     default:
       diffuseInto(canvas, frame);
       break;
   }
-  return frame;
 }
 
 }  // namespace moravel

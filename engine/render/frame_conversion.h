@@ -14,4 +14,8 @@ namespace moravel {
 // flat bands, and colours that are in the palette come out exactly.
 DibFrame toDibFrame(const QImage& canvas, int bitCount);
 
+// The same into `frame`, whose memory is reused when it already has the canvas's size and
+// this depth.
+void convertToDibFrame(const QImage& canvas, int bitCount, DibFrame& frame);
+
 }  // namespace moravel

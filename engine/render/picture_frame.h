@@ -27,4 +27,22 @@ QImage renderPicture(const Picture& picture, int frameWidth, int frameHeight, bo
 DibFrame renderPictureFrame(const Picture& picture, int frameWidth, int frameHeight,
                             bool stretch, TPixelFormat format);
 
+// Draws pictures into frame bitmaps like renderPictureFrame, but keeps the canvas and the
+// frame bitmap from one picture to the next: a recording of thousands of photos then takes
+// (and has the system clear) these megabytes once, not once a picture.
+class FrameRenderer {
+ public:
+  // The frame stays valid until the next render or release.
+  const DibFrame& render(const Picture& picture, int frameWidth, int frameHeight, bool stretch,
+                         TPixelFormat format);
+  // Gives the memory back.
+  void release();
+  // Hands the last frame over; the renderer is empty afterwards.
+  DibFrame takeFrame();
+
+ private:
+  QImage canvas_;
+  DibFrame frame_;
+};
+
 }  // namespace moravel

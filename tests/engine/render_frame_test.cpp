@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/composer/engine_error.h"
 #include "engine/render/frame_conversion.h"
 #include "engine/render/frame_palette.h"
 #include "engine/render/picture_frame.h"
+#include "engine/picture/picture.h"
 #include "tests/engine/picture_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace moravel {
 namespace {
@@ -157,6 +162,39 @@ TEST(RenderPictureFrame, GivesAFrameOfTheRequestedDepth) {
     EXPECT_EQ(framePixel(f, 149, 124), qRgb(255, 255, 255));
   }
   EXPECT_THROW(renderPictureFrame(*picture, 200, 150, false, TPixelFormat::pf16bit), EngineError);
+}
+
+}  // namespace
+}  // namespace moravel
+
+namespace moravel {
+namespace {
+
+// A renderer keeps its bitmap between pictures: nothing of an earlier picture, size or depth
+// may show in a later frame.
+TEST(FrameRenderer, EachFrameEqualsAFreshlyRenderedOne) {
+  const auto photo = Picture::load(testing::media("exif-orientation-examples/Landscape_1.jpg"));
+  const auto small = bitmapPicture(quadrants(100, 100));
+  struct Step { const Picture* picture; int w, h; bool stretch; TPixelFormat format; };
+  const std::vector<Step> steps = {{photo.get(), 200, 150, true, TPixelFormat::pf24bit},
+                                   {small.get(), 200, 150, false, TPixelFormat::pf24bit},
+                                   {photo.get(), 200, 150, true, TPixelFormat::pf32bit},
+                                   {small.get(), 200, 150, false, TPixelFormat::pf32bit},
+                                   {photo.get(), 201, 151, true, TPixelFormat::pf8bit},
+                                   {small.get(), 201, 151, false, TPixelFormat::pf8bit},
+                                   {small.get(), 201, 151, false, TPixelFormat::pf24bit}};
+  FrameRenderer renderer;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    const DibFrame& reused = renderer.render(*s.picture, s.w, s.h, s.stretch, s.format);
+    const DibFrame fresh = renderPictureFrame(*s.picture, s.w, s.h, s.stretch, s.format);
+    ASSERT_TRUE(reused.isValid()) << "step " << i;
+    EXPECT_EQ(reused.header().biSizeImage, fresh.header().biSizeImage) << "step " << i;
+    EXPECT_TRUE(std::equal(reused.bits(), reused.bits() + reused.imageSize(), fresh.bits())) << "step " << i;
+    // 24- and 32-bit frames are drawn straight into the bitmap: the same pixels as the canvas.
+    const DibFrame viaCanvas = toDibFrame(renderPicture(*s.picture, s.w, s.h, s.stretch), bitsPerPixel(s.format));
+    EXPECT_TRUE(std::equal(reused.bits(), reused.bits() + reused.imageSize(), viaCanvas.bits())) << "step " << i;
+  }
 }
 
 }  // namespace
