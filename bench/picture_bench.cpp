@@ -6,12 +6,14 @@
 //   floor   — libjpeg-turbo decoding every file at 1/8 scale in one process, nothing else:
 //             what no JPEG recorder can beat.
 //
-//   picture_bench [folder] [rounds]
+//   picture_bench [folder] [rounds] [repeats]
 //
 // The photos are made once into folder (default: $TMPDIR/moravel-picture-bench) from the
 // sample photos, enlarged, with a little noise (plus or minus 2), at quality 92. Every measurement runs in a
 // child process of its own; its peak resident size (ru_maxrss) and CPU time come from wait4.
 // Our recording also runs over the list three times, to show memory does not grow with it.
+// Each job runs `repeats` times (default 5) and the fastest run counts: a shared virtual
+// machine only ever adds time, so the minimum is the figure that repeats from run to run.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +146,19 @@ Figures measure(const std::vector<std::string>& argv) {
   return f;
 }
 
+// The fastest of `repeats` runs; the peak is the largest any run reached.
+Figures best(const std::vector<std::string>& argv, int repeats) {
+  Figures result = measure(argv);
+  for (int i = 1; i < repeats && result.ok; ++i) {
+    const Figures f = measure(argv);
+    if (!f.ok) return f;
+    const long peak = std::max(result.maxRssKiB, f.maxRssKiB);
+    if (f.cpuSeconds < result.cpuSeconds) result = f;
+    result.maxRssKiB = peak;
+  }
+  return result;
+}
+
 void report(const char* name, const Figures& f, int pictures) {
   std::printf("%-22s %s  wall %7.2f s  cpu %7.2f s  %6.1f ms/picture (cpu)  %6.1f pictures/s (cpu)  peak %6.1f MB\n",
               name, f.ok ? "ok    " : "FAILED", f.wallSeconds, f.cpuSeconds, 1000 * f.cpuSeconds / pictures,
@@ -166,6 +182,7 @@ int main(int argc, char** argv) {
 
   const std::string dir = argc >= 2 ? argv[1] : QDir::tempPath().toStdString() + "/moravel-picture-bench";
   const int rounds = argc >= 3 ? std::atoi(argv[2]) : 3;
+  const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5;
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const std::string self = "/proc/self/exe";
   const std::string exe = QFileInfo(QString::fromStdString(self)).canonicalFilePath().toStdString();
@@ -181,14 +198,16 @@ int main(int argc, char** argv) {
     std::fclose(f);
   }
   std::printf("load average before: %s", load);
+  std::printf("each job run %d times, the fastest counted\n", repeats);
 
-  const Figures moravel = measure({exe, "--moravel", dir, "1"});
-  const Figures moravelLong = measure({exe, "--moravel", dir, std::to_string(rounds)});
-  const Figures ffmpeg = measure({"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-filter_threads", "1",
+  const Figures moravel = best({exe, "--moravel", dir, "1"}, repeats);
+  const Figures moravelLong = best({exe, "--moravel", dir, std::to_string(rounds)}, repeats);
+  const Figures ffmpeg = best({"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-filter_threads", "1",
                                   "-framerate", "1", "-i", dir + "/photo_%02d.jpg", "-vf",
                                   "scale=" + std::to_string(kFrameWidth) + ":" + std::to_string(kFrameHeight),
-                                  "-pix_fmt", "bgr24", "-c:v", "rawvideo", dir + "/ffmpeg.avi"});
-  const Figures floor = measure({exe, "--floor", dir});
+                                  "-pix_fmt", "bgr24", "-c:v", "rawvideo", dir + "/ffmpeg.avi"},
+                              repeats);
+  const Figures floor = best({exe, "--floor", dir}, repeats);
 
   report("moravel", moravel, kPhotos);
   report(("moravel x" + std::to_string(rounds)).c_str(), moravelLong, kPhotos * rounds);
