@@ -122,12 +122,19 @@ __attribute__((target("avx2,fma"))) void writeColumnsAvx2(const float* sums, con
       const __m256 pair = _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(w)));
       acc = _mm256_fmadd_ps(v, _mm256_permutevar8x32_ps(pair, spread), acc);
     }
-    const __m256 clamped = _mm256_min_ps(_mm256_max_ps(acc, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
-    const __m256i values = _mm256_cvtps_epi32(clamped);
+    // Rounded; the saturating packs keep every channel within 0..255.
+    const __m256i values = _mm256_cvtps_epi32(acc);
     const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
-    const __m128i bytes = _mm_packus_epi16(words, words);
-    storePixel(out, static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes)), pixelBytes);
-    storePixel(out + pixelBytes, static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(bytes, 4))), pixelBytes);
+    const __m128i bytes = _mm_packus_epi16(words, words);  // B G R x B G R x in the low 8 bytes
+    if (pixelBytes == 4) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_or_si128(bytes, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+    } else {
+      const __m128i packed = _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+      // Eight bytes at once where the two beyond this pair belong to the next pixel, which
+      // overwrites them; six at the end of the row.
+      if (d + 2 < c.width) _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
+      else std::memcpy(out, &packed, 6);
+    }
   }
   if (d < c.width) storePixel(out, packChannels(columnSse2(sums, c, d)), pixelBytes);
 }
