@@ -1,6 +1,7 @@
 // Shrinks a picture row by row while it is decoded: every destination pixel is the average of
 // the source area it covers, partial pixels at its edges weighted by how much of them it
-// covers. Only two rows of sums are held, never the whole source picture.
+// covers. Each source row is shrunk across as it arrives and added into at most two
+// destination rows of sums; the whole source picture is never held.
 #pragma once
 
 #include <cstddef>
@@ -21,19 +22,18 @@ class AreaReducer {
   void addRow(const std::uint8_t* row, std::uint8_t* destination, std::size_t stride);
 
  private:
-  // Destination column d is the sum of `taps_` source pixels from columnFirst_[d], weighted
-  // as reducer::ColumnTaps lays out columnWeights_; the weights of a column add up to 1.
   int destinationWidth_;
   int pixelBytes_;
+  // Across: destination column d sums `taps_` source pixels from columnFirst_[d] with the
+  // integer weights laid out as reducer::Columns describes.
   int taps_ = 1;
   std::vector<int> columnFirst_;
-  std::vector<float> columnWeights_;
-  // For every source row: the destination row it starts in and the share of the row's
+  std::vector<std::uint32_t> columnWeights_;
+  // Down: for every source row, the destination row it starts in and the share of the row's
   // weight that falls there (the rest falls into the next destination row).
   std::vector<int> rowIndex_;
   std::vector<float> rowWeight_, rowSpill_;
-  // Sums of weighted source rows, 4 channels a source pixel: the destination row being
-  // gathered and the next one.
+  // Sums of the destination row being gathered and the next one, 4 floats a pixel.
   std::vector<float> current_, next_;
   bool currentEmpty_ = true, nextEmpty_ = true;  // holding nothing yet: the next row sets them
   int sourceRow_ = 0;

@@ -1,7 +1,9 @@
 #include "engine/picture/area_reducer_kernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__)
@@ -11,14 +13,7 @@
 namespace moravel::reducer {
 namespace {
 
-void addWeightedTail(float* sums, float* spill, const std::uint8_t* row, std::size_t from, std::size_t n,
-                     float weight, float spillWeight, Start start) {
-  for (std::size_t i = from; i < n; ++i) {
-    const float v = row[i];
-    sums[i] = (start.sums ? 0.0f : sums[i]) + v * weight;
-    if (spill) spill[i] = (start.spill ? 0.0f : spill[i]) + v * spillWeight;
-  }
-}
+std::atomic<bool> plainLoops{false};
 
 void storePixel(std::uint8_t* out, std::uint32_t bgr, int pixelBytes) {
   if (pixelBytes == 4) {
@@ -34,150 +29,175 @@ void storePixel(std::uint8_t* out, std::uint32_t bgr, int pixelBytes) {
   out[2] = static_cast<std::uint8_t>(bgr >> 16);
 }
 
-#if defined(__x86_64__)
+// ---- Plain C++.
 
-// ---- SSE2: every x86-64 processor has it.
-
-void addWeightedSse2(float* sums, float* spill, const std::uint8_t* row, std::size_t n, float weight,
-                     float spillWeight, Start start) {
-  const __m128 keepSums = start.sums ? _mm_setzero_ps() : _mm_castsi128_ps(_mm_set1_epi32(-1));
-  const __m128 keepSpill = start.spill ? _mm_setzero_ps() : _mm_castsi128_ps(_mm_set1_epi32(-1));
-  std::size_t i = 0;
-  const __m128i zero = _mm_setzero_si128();
-  const __m128 w = _mm_set1_ps(weight), sw = _mm_set1_ps(spillWeight);
-  for (; i + 16 <= n; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
-    const __m128 values[4] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(low, zero)),
-                              _mm_cvtepi32_ps(_mm_unpackhi_epi16(low, zero)),
-                              _mm_cvtepi32_ps(_mm_unpacklo_epi16(high, zero)),
-                              _mm_cvtepi32_ps(_mm_unpackhi_epi16(high, zero))};
-    for (int k = 0; k < 4; ++k) {
-      float* s = sums + i + 4 * k;
-      _mm_storeu_ps(s, _mm_add_ps(_mm_and_ps(_mm_loadu_ps(s), keepSums), _mm_mul_ps(values[k], w)));
-    }
-    if (spill) {
-      for (int k = 0; k < 4; ++k) {
-        float* t = spill + i + 4 * k;
-        _mm_storeu_ps(t, _mm_add_ps(_mm_and_ps(_mm_loadu_ps(t), keepSpill), _mm_mul_ps(values[k], sw)));
+void addRowAcrossPlain(const std::uint8_t* row, const Columns& c, float* sums, float weight, float* spill,
+                       float spillWeight, Start start) {
+  for (int d = 0; d < c.width; ++d) {
+    const std::uint8_t* p = row + static_cast<std::size_t>(c.first[d]) * 4;
+    for (int ch = 0; ch < 4; ++ch) {
+      std::int32_t across = 0;
+      for (int k = 0; k < c.taps; ++k) across += p[4 * k + ch] * tapWeight(c, d, k);
+      const float v = static_cast<float>(across);
+      float& s = sums[4 * d + ch];
+      s = (start.sums ? 0.0f : s) + v * weight;
+      if (spill) {
+        float& t = spill[4 * d + ch];
+        t = (start.spill ? 0.0f : t) + v * spillWeight;
       }
     }
   }
-  addWeightedTail(sums, spill, row, i, n, weight, spillWeight, start);
 }
 
-// Rounds the four channels, keeps them within 0..255 and packs B, G, R into one word.
-std::uint32_t packChannels(__m128 acc) {
-  const __m128i values = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(acc, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
-  const __m128i words = _mm_packs_epi32(values, values);
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-}
-
-__m128 columnSse2(const float* sums, const ColumnTaps& c, int d) {
-  const float* s = sums + static_cast<std::size_t>(c.first[d]) * 4;
-  __m128 acc = _mm_setzero_ps();
-  for (int k = 0; k < c.taps; ++k) {
-    acc = _mm_add_ps(acc, _mm_mul_ps(_mm_loadu_ps(s + 4 * k), _mm_set1_ps(c.weights[weightIndex(d, k, c.taps)])));
+std::uint32_t roundChannels(const float* s) {
+  std::uint32_t bgr = 0;
+  for (int ch = 0; ch < 3; ++ch) {
+    const long v = std::lrint(s[ch]);
+    bgr |= static_cast<std::uint32_t>(std::clamp(v, 0L, 255L)) << (8 * ch);
   }
-  return acc;
+  return bgr;
 }
 
-void writeColumnsSse2(const float* sums, const ColumnTaps& c, int pixelBytes, std::uint8_t* out) {
-  for (int d = 0; d < c.width; ++d, out += pixelBytes) storePixel(out, packChannels(columnSse2(sums, c, d)), pixelBytes);
+void writeRowPlain(const float* sums, int width, int pixelBytes, std::uint8_t* out) {
+  for (int d = 0; d < width; ++d, out += pixelBytes) storePixel(out, roundChannels(sums + 4 * d), pixelBytes);
 }
 
-// ---- AVX2 with FMA: two columns, or eight values, at a time.
+#if defined(__x86_64__)
 
-__attribute__((target("avx2,fma"))) void addWeightedAvx2(float* sums, float* spill, const std::uint8_t* row,
-                                                         std::size_t n, float weight, float spillWeight,
-                                                         Start start) {
-  std::size_t i = 0;
+// ---- AVX2 with FMA: two destination pixels at a time across, four when writing.
+
+// kPairs > 0 fixes the number of tap pairs at compile time (the common small reductions);
+// 0 reads it from the columns.
+template <int kPairs, bool kOddTaps, bool kSpill>
+__attribute__((target("avx2,fma"))) void addRowAcrossAvx2(const std::uint8_t* row, const Columns& c,
+                                                          float* sums, float weight, float* spill,
+                                                          float spillWeight, Start start) {
+  const int pairs = kPairs > 0 ? kPairs : c.pairs();
+  // Two source pixels' bytes B G R x B G R x become channel pairs B B G G R R x x.
+  const __m128i pairChannels = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+  // The two columns' weight words spread over the four channels of each.
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const __m256 w = _mm256_set1_ps(weight), sw = _mm256_set1_ps(spillWeight);
   const __m256 keepSums = start.sums ? _mm256_setzero_ps() : _mm256_castsi256_ps(_mm256_set1_epi32(-1));
   const __m256 keepSpill = start.spill ? _mm256_setzero_ps() : _mm256_castsi256_ps(_mm256_set1_epi32(-1));
-  for (; i + 8 <= n; i += 8) {
-    const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i));
-    const __m256 values = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
-    _mm256_storeu_ps(sums + i, _mm256_fmadd_ps(values, w, _mm256_and_ps(_mm256_loadu_ps(sums + i), keepSums)));
-    if (spill) {
-      _mm256_storeu_ps(spill + i, _mm256_fmadd_ps(values, sw, _mm256_and_ps(_mm256_loadu_ps(spill + i), keepSpill)));
+  int d = 0;
+  for (; d + 2 <= c.width; d += 2) {
+    const std::uint8_t* a = row + static_cast<std::size_t>(c.first[d]) * 4;
+    const std::uint8_t* b = row + static_cast<std::size_t>(c.first[d + 1]) * 4;
+    const std::uint32_t* words = c.weights + pairIndex(d, 0, pairs);
+    __m256i across = _mm256_setzero_si256();
+    for (int p = 0; p < pairs; ++p, a += 8, b += 8, words += 2) {
+      const __m256i weights = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(words))), spread);
+      __m256i pixels;
+      if (kOddTaps && p == pairs - 1) {
+        // The last tap alone: read only its pixel, each channel paired with a zero.
+        std::int32_t pa, pb;
+        std::memcpy(&pa, a, 4);
+        std::memcpy(&pb, b, 4);
+        pixels = _mm256_cvtepu8_epi32(_mm_set_epi32(0, 0, pb, pa));
+      } else {
+        const __m128i two = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+        pixels = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(two, pairChannels));
+      }
+      across = _mm256_add_epi32(across, _mm256_madd_epi16(pixels, weights));
+    }
+    const __m256 v = _mm256_cvtepi32_ps(across);
+    float* s = sums + 4 * d;
+    _mm256_storeu_ps(s, _mm256_fmadd_ps(v, w, _mm256_and_ps(_mm256_loadu_ps(s), keepSums)));
+    if (kSpill) {
+      float* t = spill + 4 * d;
+      _mm256_storeu_ps(t, _mm256_fmadd_ps(v, sw, _mm256_and_ps(_mm256_loadu_ps(t), keepSpill)));
     }
   }
-  addWeightedTail(sums, spill, row, i, n, weight, spillWeight, start);
+  if (d < c.width) {
+    // A lone last column (d is even): seen as column 0 of a one-column row.
+    const Columns one{c.first + d, c.weights + pairIndex(d, 0, pairs), c.taps, 1};
+    addRowAcrossPlain(row, one, sums + 4 * d, weight, kSpill ? spill + 4 * d : nullptr, spillWeight, start);
+  }
 }
 
-__attribute__((target("avx2,fma"))) void writeColumnsAvx2(const float* sums, const ColumnTaps& c,
-                                                          int pixelBytes, std::uint8_t* out) {
+template <int kPairs, bool kOddTaps>
+void addRowAcrossAvx2(const std::uint8_t* row, const Columns& c, float* sums, float weight, float* spill,
+                      float spillWeight, Start start) {
+  if (spill) addRowAcrossAvx2<kPairs, kOddTaps, true>(row, c, sums, weight, spill, spillWeight, start);
+  else addRowAcrossAvx2<kPairs, kOddTaps, false>(row, c, sums, weight, spill, spillWeight, start);
+}
+
+void addRowAcrossAvx2(const std::uint8_t* row, const Columns& c, float* sums, float weight, float* spill,
+                      float spillWeight, Start start) {
+  const bool odd = c.taps % 2 != 0;
+  switch (c.pairs()) {
+    case 1:
+      if (odd) return addRowAcrossAvx2<1, true>(row, c, sums, weight, spill, spillWeight, start);
+      return addRowAcrossAvx2<1, false>(row, c, sums, weight, spill, spillWeight, start);
+    case 2:
+      if (odd) return addRowAcrossAvx2<2, true>(row, c, sums, weight, spill, spillWeight, start);
+      return addRowAcrossAvx2<2, false>(row, c, sums, weight, spill, spillWeight, start);
+    default:
+      if (odd) return addRowAcrossAvx2<0, true>(row, c, sums, weight, spill, spillWeight, start);
+      return addRowAcrossAvx2<0, false>(row, c, sums, weight, spill, spillWeight, start);
+  }
+}
+
+__attribute__((target("avx2,fma"))) void writeRowAvx2(const float* sums, int width, int pixelBytes,
+                                                      std::uint8_t* out) {
+  const __m256i laneOrder = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m128i dropUnused = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   int d = 0;
-  for (; d + 2 <= c.width; d += 2, out += 2 * pixelBytes) {
-    const float* s0 = sums + static_cast<std::size_t>(c.first[d]) * 4;
-    const float* s1 = sums + static_cast<std::size_t>(c.first[d + 1]) * 4;
-    const float* w = c.weights + weightIndex(d, 0, c.taps);
-    // Spreads the two columns' weights over the four channels of each.
-    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
-    __m256 acc = _mm256_setzero_ps();
-    for (int k = 0; k < c.taps; ++k, w += 2) {
-      const __m256 v = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(s0 + 4 * k)),
-                                            _mm_loadu_ps(s1 + 4 * k), 1);
-      const __m256 pair = _mm256_castpd_ps(_mm256_broadcast_sd(reinterpret_cast<const double*>(w)));
-      acc = _mm256_fmadd_ps(v, _mm256_permutevar8x32_ps(pair, spread), acc);
-    }
+  for (; d + 4 <= width; d += 4, out += 4 * pixelBytes) {
     // Rounded; the saturating packs keep every channel within 0..255.
-    const __m256i values = _mm256_cvtps_epi32(acc);
-    const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(values), _mm256_extracti128_si256(values, 1));
-    const __m128i bytes = _mm_packus_epi16(words, words);  // B G R x B G R x in the low 8 bytes
+    const __m256i low = _mm256_cvtps_epi32(_mm256_loadu_ps(sums + 4 * d));
+    const __m256i high = _mm256_cvtps_epi32(_mm256_loadu_ps(sums + 4 * d + 8));
+    const __m256i words = _mm256_packs_epi32(low, high);           // per 128-bit lane
+    const __m256i bytes = _mm256_packus_epi16(words, words);       // per 128-bit lane
+    const __m128i pixels = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, laneOrder));
     if (pixelBytes == 4) {
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_or_si128(bytes, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(pixels, _mm_set1_epi32(static_cast<int>(0xFF000000u))));
     } else {
-      const __m128i packed = _mm_shuffle_epi8(bytes, _mm_setr_epi8(0, 1, 2, 4, 5, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
-      // Eight bytes at once where the two beyond this pair belong to the next pixel, which
-      // overwrites them; six at the end of the row.
-      if (d + 2 < c.width) _mm_storel_epi64(reinterpret_cast<__m128i*>(out), packed);
-      else std::memcpy(out, &packed, 6);
+      const __m128i packed = _mm_shuffle_epi8(pixels, dropUnused);
+      // Sixteen bytes at once where the four beyond these pixels belong to the next pixels,
+      // which overwrite them; twelve at the end of the row.
+      if (d + 8 <= width) _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+      else std::memcpy(out, &packed, 12);
     }
   }
-  if (d < c.width) storePixel(out, packChannels(columnSse2(sums, c, d)), pixelBytes);
+  writeRowPlain(sums + 4 * d, width - d, pixelBytes, out);
 }
 
 bool hasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  return has;
+  return has && !plainLoops.load(std::memory_order_relaxed);
 }
+
+#else
+
+bool hasAvx2() { return false; }
 
 #endif
 
 }  // namespace
 
-void addWeighted(float* sums, float* spill, const std::uint8_t* row, std::size_t n, float weight,
-                 float spillWeight, Start start) {
+void addRowAcross(const std::uint8_t* row, const Columns& columns, float* sums, float weight, float* spill,
+                  float spillWeight, Start start) {
 #if defined(__x86_64__)
-  if (hasAvx2()) return addWeightedAvx2(sums, spill, row, n, weight, spillWeight, start);
-  return addWeightedSse2(sums, spill, row, n, weight, spillWeight, start);
-#else
-  addWeightedTail(sums, spill, row, 0, n, weight, spillWeight, start);
+  if (hasAvx2()) return addRowAcrossAvx2(row, columns, sums, weight, spill, spillWeight, start);
 #endif
+  addRowAcrossPlain(row, columns, sums, weight, spill, spillWeight, start);
 }
 
-void writeColumns(const float* sums, const ColumnTaps& c, int pixelBytes, std::uint8_t* out) {
+void writeRow(const float* sums, int width, int pixelBytes, std::uint8_t* out) {
 #if defined(__x86_64__)
-  if (hasAvx2()) writeColumnsAvx2(sums, c, pixelBytes, out);
-  else writeColumnsSse2(sums, c, pixelBytes, out);
-#else
-  for (int d = 0; d < c.width; ++d, out += pixelBytes) {
-    const float* s = sums + static_cast<std::size_t>(c.first[d]) * 4;
-    std::uint32_t bgr = 0;
-    for (int ch = 0; ch < 3; ++ch) {
-      float acc = 0;
-      for (int k = 0; k < c.taps; ++k) acc += s[4 * k + ch] * c.weights[weightIndex(d, k, c.taps)];
-      bgr |= static_cast<std::uint32_t>(std::clamp(acc + 0.5f, 0.0f, 255.0f)) << (8 * ch);
-    }
-    storePixel(out, bgr, pixelBytes);
-  }
+  if (hasAvx2()) return writeRowAvx2(sums, width, pixelBytes, out);
 #endif
+  writeRowPlain(sums, width, pixelBytes, out);
 }
 
 void prepareForWriting(std::uint8_t* begin, std::size_t size) {
   for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(begin + offset, 1, 3);
 }
+
+void usePlainLoops(bool plain) { plainLoops.store(plain, std::memory_order_relaxed); }
 
 }  // namespace moravel::reducer

@@ -1,5 +1,5 @@
-// The two inner loops of AreaReducer, in SSE2 and, where the processor has it, AVX2 with FMA;
-// the choice is made once per process.
+// The inner loops of AreaReducer: plain C++, and AVX2 where the processor has it (chosen
+// once per process). Both compute exactly the same integer sums.
 #pragma once
 
 #include <cstddef>
@@ -7,35 +7,49 @@
 
 namespace moravel::reducer {
 
-// Which sums a row starts: those are set, not added to, so no pass clears them beforehand.
+// Column weights are integers out of kWeightOne; a column's weights add up to it exactly, so
+// a flat colour stays exactly that colour.
+constexpr int kWeightOne = 1 << 14;
+
+// How a source row shrinks across: destination column d sums `taps` source pixels from
+// first[d], tap k weighted by weight(d, k). Weights are stored two taps to a 32-bit word
+// (tap 2p in the low half, 2p + 1 in the high half; a missing last odd tap is 0), and two
+// neighbouring columns side by side: word p of column d is at pairIndex(d, p, pairs).
+struct Columns {
+  const int* first;
+  const std::uint32_t* weights;
+  int taps;
+  int width;
+  int pairs() const { return (taps + 1) / 2; }
+};
+inline std::size_t pairIndex(int d, int p, int pairs) {
+  return (static_cast<std::size_t>(d / 2) * pairs + p) * 2 + static_cast<std::size_t>(d % 2);
+}
+inline int tapWeight(const Columns& c, int d, int k) {
+  const std::uint32_t pair = c.weights[pairIndex(d, k / 2, c.pairs())];
+  return static_cast<int>(k % 2 ? pair >> 16 : pair & 0xFFFFu);
+}
+
+// Which sums a source row starts: those are set, not added to, so nothing clears them first.
 struct Start {
   bool sums = false, spill = false;
 };
 
-// sums[i] += row[i] * weight and, when `spill` is not null, spill[i] += row[i] * spillWeight,
-// for n values: one pass over the row feeds both destination rows.
-void addWeighted(float* sums, float* spill, const std::uint8_t* row, std::size_t n, float weight,
-                 float spillWeight, Start start);
+// Shrinks one source row (B, G, R, unused bytes) across and adds it, weighted, into the sums
+// of one or two destination rows (4 floats a destination pixel): sums += across * weight,
+// and spill += across * spillWeight when spill is not null.
+void addRowAcross(const std::uint8_t* row, const Columns& columns, float* sums, float weight, float* spill,
+                  float spillWeight, Start start);
 
-// The weights of a row's columns: column d sums `taps` source pixels (4 floats each) from
-// sums + first[d] * 4, tap k weighted by weights[weightIndex(d, k, taps)]. Two neighbouring
-// columns keep their weights for one tap side by side, so one load fetches both.
-struct ColumnTaps {
-  const int* first;
-  const float* weights;
-  int taps;
-  int width;
-};
-inline std::size_t weightIndex(int d, int k, int taps) {
-  return (static_cast<std::size_t>(d / 2) * taps + k) * 2 + static_cast<std::size_t>(d % 2);
-}
-
-// Writes one destination row: every column's weighted sum rounded and kept within 0..255, as
+// Writes one destination row from its sums: every channel rounded and kept within 0..255, as
 // B, G, R, 255 (pixelBytes 4) or B, G, R (pixelBytes 3).
-void writeColumns(const float* sums, const ColumnTaps& columns, int pixelBytes, std::uint8_t* out);
+void writeRow(const float* sums, int width, int pixelBytes, std::uint8_t* out);
 
 // Asks the processor to fetch memory that is about to be written: a frame row written while
 // the decoder works on the next source rows then meets it in the cache.
 void prepareForWriting(std::uint8_t* begin, std::size_t size);
+
+// Forces the plain C++ loops (for tests that compare them with the fast ones).
+void usePlainLoops(bool plain);
 
 }  // namespace moravel::reducer

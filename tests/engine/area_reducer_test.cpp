@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/picture/area_reducer.h"
+#include "engine/picture/area_reducer_kernels.h"
 
 namespace moravel {
 namespace {
@@ -64,6 +65,38 @@ TEST(AreaReducer, AFlatColourStaysExactWhateverTheRatio) {
   for (const auto& [sw, sh, dw, dh] : {std::array{1000, 750, 800, 600}, {4000, 3, 7, 1}, {13, 2000, 5, 3}, {641, 481, 640, 480}}) {
     std::vector<std::vector<int>> source(static_cast<std::size_t>(sh), std::vector<int>(static_cast<std::size_t>(sw), 201));
     for (int v : reduce(source, dw, dh, 3)) ASSERT_EQ(v, 201) << sw << "x" << sh << " -> " << dw << "x" << dh;
+  }
+}
+
+}  // namespace
+}  // namespace moravel
+
+namespace moravel {
+namespace {
+
+// The fast loops and the plain ones must give the same bytes, for all tap counts the fast
+// loops treat apart (one or two pairs, odd and even, many) and for both pixel sizes.
+TEST(AreaReducer, FastAndPlainLoopsAgree) {
+  std::uint32_t seed = 12345;
+  const auto noise = [&] { return static_cast<std::uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24); };
+  for (const auto& [sw, sh, dw, dh] : {std::array{1000, 750, 800, 600}, {9, 7, 4, 3}, {33, 5, 7, 5},
+                                      {101, 3, 20, 1}, {640, 2, 3, 1}, {17, 17, 17, 17}}) {
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(sw) * sh * 4);
+    for (auto& b : picture) b = noise();
+    for (int pixelBytes : {3, 4}) {
+      std::vector<std::uint8_t> results[2];
+      for (int plain = 0; plain < 2; ++plain) {
+        reducer::usePlainLoops(plain != 0);
+        AreaReducer r(sw, sh, dw, dh, pixelBytes);
+        results[plain].assign(static_cast<std::size_t>(dw) * dh * pixelBytes, 0);
+        for (int y = 0; y < sh; ++y) {
+          r.addRow(picture.data() + static_cast<std::size_t>(y) * sw * 4, results[plain].data(),
+                   static_cast<std::size_t>(dw) * pixelBytes);
+        }
+      }
+      reducer::usePlainLoops(false);
+      EXPECT_EQ(results[0], results[1]) << sw << "x" << sh << " -> " << dw << "x" << dh << ", " << pixelBytes;
+    }
   }
 }
 
