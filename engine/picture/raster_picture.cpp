@@ -6,53 +6,32 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include "engine/picture/bitmap_variants.h"
+#include "engine/picture/byte_fields.h"
 #include "engine/picture/draw_image.h"
 #include "engine/picture/picture_loaders.h"
 
 namespace moravel {
 namespace {
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
 
 // Checks what a bitmap's headers promise against the file before any pixel memory is taken:
 // a plausible size and depth, and, for uncompressed rows, that the file holds them all.
-void checkBitmapHeader(const std::vector<std::uint8_t>& b, const std::string& name) {
-  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') failPicture(name, "the file is not a bitmap");
-  const std::uint32_t offset = le32(b, 10);
-  const std::uint32_t infoSize = le32(b, 14);
-  long long width, height;
-  unsigned bits;
-  std::uint32_t compression = 0;
-  if (infoSize == 12) {
-    width = le16(b, 18);
-    height = le16(b, 20);
-    bits = le16(b, 24);
-  } else if (infoSize >= 40 && infoSize <= 124 && b.size() >= 14 + 40u) {
-    width = static_cast<std::int32_t>(le32(b, 18));
-    height = static_cast<std::int32_t>(le32(b, 22));
-    bits = le16(b, 28);
-    compression = le32(b, 30);
-  } else {
-    failPicture(name, "the bitmap header is damaged (header size " + std::to_string(infoSize) + ")");
-  }
-  if (height < 0) height = -height;
+void checkBitmapHeader(const std::vector<std::uint8_t>& b, const BitmapHeader& h, const std::string& name) {
+  const long long width = h.width, height = h.height < 0 ? -h.height : h.height;
   if (width <= 0 || height <= 0) failPicture(name, "the bitmap header gives no picture size");
   if (width * height > kMaxRasterPixels) {
     failPicture(name, "the bitmap is too large (" + std::to_string(width) + " x " +
                           std::to_string(height) + " pixels)");
   }
+  const unsigned bits = h.bits;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
     failPicture(name, "the bitmap has an unsupported depth of " + std::to_string(bits) + " bits");
   }
-  const bool packedRows = compression == 0 || compression == 3 || compression == 6;
+  const bool packedRows = h.compression == 0 || h.compression == 3 || h.compression == 6;
   if (packedRows) {
     const long long rowBytes = (width * bits + 31) / 32 * 4;
-    if (offset > b.size() || static_cast<long long>(b.size() - offset) < rowBytes * height) {
+    if (h.pixelOffset > b.size() || static_cast<long long>(b.size() - h.pixelOffset) < rowBytes * height) {
       failPicture(name, "the file is shorter than its header says (truncated or damaged)");
     }
   }
@@ -62,23 +41,23 @@ std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
 }
 
-// An icon entry may hold a PNG. The PNG decoder takes a buffer of the size each chunk claims,
-// so every chunk must fit in the file and the picture size must be plausible before the
-// entry reaches it.
+// Icon entries and bitmaps may hold a PNG. The PNG decoder takes a buffer of the size each
+// chunk claims, so every chunk must fit in the file and the picture size must be plausible
+// before the data reaches it.
 void checkEmbeddedPng(const std::vector<std::uint8_t>& b, std::size_t offset, const std::string& name) {
   static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
   if (offset + 8 > b.size() || !std::equal(kSignature, kSignature + 8, b.begin() + static_cast<std::ptrdiff_t>(offset))) {
-    return;  // a bitmap entry
+    return;  // not a PNG
   }
   std::size_t pos = offset + 8;
   while (pos + 12 <= b.size()) {
     const std::uint32_t length = be32(b, pos);
-    if (length > b.size() - pos - 12) failPicture(name, "the icon's PNG image is damaged (a chunk runs past the end of the file)");
+    if (length > b.size() - pos - 12) failPicture(name, "the embedded PNG image is damaged (a chunk runs past the end of the file)");
     const bool header = b[pos + 4] == 'I' && b[pos + 5] == 'H' && b[pos + 6] == 'D' && b[pos + 7] == 'R';
     if (header && length >= 8 &&
         static_cast<std::uint64_t>(be32(b, pos + 8)) * be32(b, pos + 12) >
             static_cast<std::uint64_t>(kMaxRasterPixels)) {
-      failPicture(name, "the icon is too large");
+      failPicture(name, "the embedded PNG image is too large");
     }
     if (b[pos + 4] == 'I' && b[pos + 5] == 'E' && b[pos + 6] == 'N' && b[pos + 7] == 'D') return;
     pos += 12 + length;
@@ -118,7 +97,26 @@ void RasterPicture::draw(QImage& canvas, const QRect& target) const {
 }
 
 std::unique_ptr<Picture> loadBitmapPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-  checkBitmapHeader(bytes, name);
+  const BitmapHeader header = readBitmapHeader(bytes, name);
+  // Compression 4 and 5: the pixels are a whole JPEG or PNG file (as printers take them).
+  if (!header.os2 && (header.compression == 4 || header.compression == 5)) {
+    if (header.pixelOffset >= bytes.size()) failPicture(name, "the file is shorter than its header says (truncated or damaged)");
+    std::size_t size = bytes.size() - header.pixelOffset;
+    if (header.imageSize > 0) size = std::min<std::size_t>(size, header.imageSize);
+    const auto begin = bytes.begin() + static_cast<std::ptrdiff_t>(header.pixelOffset);
+    std::vector<std::uint8_t> embedded(begin, begin + static_cast<std::ptrdiff_t>(size));
+    if (header.compression == 4) return loadJpegPicture(std::move(embedded), name);
+    checkEmbeddedPng(embedded, 0, name);
+    QImage image = readWithQt(embedded, "png", 0, name);
+    if (static_cast<long long>(image.width()) * image.height() > kMaxRasterPixels) {
+      failPicture(name, "the bitmap is too large");
+    }
+    return std::make_unique<RasterPicture>(name, std::move(image));
+  }
+  checkBitmapHeader(bytes, header, name);
+  if (const auto standard = standardBitmap(bytes, header, name)) {
+    return std::make_unique<RasterPicture>(name, readWithQt(*standard, "bmp", 0, name));
+  }
   return std::make_unique<RasterPicture>(name, readWithQt(bytes, "bmp", 0, name));
 }
 

@@ -23,16 +23,43 @@ QImage natural(const std::string& file) {
 TEST(BitmapPicture, EveryLayoutOfTheSameBitmapDecodesAlike) {
   const QImage truth = natural("pillow/bmp-bmpsuite/g/rgb24.bmp");
   // Same picture stored top-down, with bit fields, 16-bit, 32-bit, paletted, RLE, OS/2 header.
+  // Also the forms Qt's reader refuses and we rewrite: masks inside a 52- or 56-byte header,
+  // alpha bit fields, and whole JPEG and PNG files as the pixels.
   for (const std::string file : {"g/rgb32.bmp", "g/rgb32bf.bmp", "g/rgb16-565.bmp", "g/rgb16.bmp",
-                                 "g/rgb24pal.bmp", "q/rgb32bf-xbgr.bmp"}) {
+                                 "g/rgb24pal.bmp", "q/rgb32bf-xbgr.bmp", "q/rgb32h52.bmp", "q/rgb24jpeg.bmp",
+                                 "q/rgb24png.bmp"}) {
     EXPECT_LT(meanDifference(natural("pillow/bmp-bmpsuite/" + file), truth), 8.0) << file;
+  }
+  // With an alpha mask (in a 56-byte header, or as alpha bit fields) as with a standard header.
+  const QImage rgba32 = natural("pillow/bmp-bmpsuite/q/rgba32.bmp");
+  for (const std::string file : {"q/rgba32h56.bmp", "q/rgba32abf.bmp"}) {
+    EXPECT_EQ(natural("pillow/bmp-bmpsuite/" + file), rgba32) << file;
   }
   // Paletted pictures have fewer colours; each layout must give the same pixels as the plain one.
   const QImage pal8 = natural("pillow/bmp-bmpsuite/g/pal8.bmp");
-  for (const std::string file : {"g/pal8topdown.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp", "g/pal8v5.bmp", "g/pal8-0.bmp"}) {
+  for (const std::string file : {"g/pal8topdown.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp", "g/pal8v5.bmp", "g/pal8-0.bmp",
+                                 "q/pal8os2v2-16.bmp", "q/pal8os2v2.bmp", "q/pal8oversizepal.bmp"}) {
     EXPECT_EQ(natural("pillow/bmp-bmpsuite/" + file), pal8) << file;
   }
   EXPECT_EQ(natural("pillow/bmp-bmpsuite/g/pal4rle.bmp"), natural("pillow/bmp-bmpsuite/g/pal4.bmp"));
+}
+
+TEST(BitmapPicture, TwoBitPixelsShowTheirPaletteColours) {
+  // 5 x 2, bottom-up, palette black, red, green, blue; rows of 4 bytes.
+  std::vector<std::uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 70, 0, 0, 0,  // file header
+                                   40, 0, 0, 0, 5, 0, 0, 0, 2, 0, 0, 0, 1, 0, 2, 0, 0, 0, 0, 0,
+                                   8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
+                                   0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0,  // B G R x
+                                   0b00011011, 0b01000000, 0, 0,   // bottom row: 0 1 2 3 1
+                                   0b11100100, 0b11000000, 0, 0};  // top row:    3 2 1 0 3
+  const auto picture = Picture::loadFromMemory(bmp, "two-bit.bmp");
+  const QImage image = renderPicture(*picture, 5, 2, false);
+  const QRgb colour[4] = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+  const int top[5] = {3, 2, 1, 0, 3}, bottom[5] = {0, 1, 2, 3, 1};
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(image.pixel(x, 0) | 0xFF000000u, colour[top[x]]) << x;
+    EXPECT_EQ(image.pixel(x, 1) | 0xFF000000u, colour[bottom[x]]) << x;
+  }
 }
 
 TEST(BitmapPicture, AHeaderClaimingMoreThanTheFileHoldsIsRefused) {
