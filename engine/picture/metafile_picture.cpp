@@ -52,9 +52,11 @@ QByteArray wmfSvgAsXml(const QByteArray& svg) {
   QByteArray out;
   out.reserve(svg.size() + svg.size() / 8);
   bool inText = false;
+  // A view: QByteArray::sliced would copy the rest of the text at every character.
+  const QByteArrayView text(svg);
   for (qsizetype i = 0; i < svg.size(); ++i) {
     const auto c = static_cast<unsigned char>(svg[i]);
-    if (!inText && svg.sliced(i).startsWith("<text")) {
+    if (!inText && text.sliced(i).startsWith("<text")) {
       const qsizetype close = svg.indexOf('>', i);
       if (close < 0) break;
       out.append(svg.sliced(i, close - i + 1));
@@ -62,7 +64,7 @@ QByteArray wmfSvgAsXml(const QByteArray& svg) {
       inText = true;
       continue;
     }
-    if (inText && svg.sliced(i).startsWith("</text>")) inText = false;
+    if (inText && text.sliced(i).startsWith("</text>")) inText = false;
     if (c >= 0x80) {
       out.append(static_cast<char>(0xC0 | c >> 6));
       out.append(static_cast<char>(0x80 | (c & 0x3F)));

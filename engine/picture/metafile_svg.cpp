@@ -11,6 +11,8 @@ extern "C" {
 #include <libwmf/svg.h>
 }
 
+#include "engine/picture/wmf_repair.h"
+
 namespace moravel {
 namespace {
 
@@ -99,6 +101,7 @@ QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size) {
   }
   const std::unique_ptr<wmfAPI, WmfApiDeleter> api(raw);
   std::vector<unsigned char> copy(data, data + size);
+  repairForLibwmf(copy);
   wmfD_Rect bbox{};
   if (wmf_mem_open(api.get(), copy.data(), static_cast<long>(copy.size())) != wmf_E_None ||
       wmf_scan(api.get(), 0, &bbox) != wmf_E_None) {

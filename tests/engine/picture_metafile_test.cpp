@@ -4,10 +4,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/composer/engine_error.h"
 #include "engine/picture/isolated_call.h"
+#include "engine/picture/wmf_repair.h"
 #include "engine/render/picture_frame.h"
 #include "tests/engine/picture_test_support.h"
 #include "tests/support/test_paths.h"
@@ -58,14 +61,80 @@ TEST_F(MetafilePicture, ShapesAndFillsComeOutWhereTheyBelong) {
   EXPECT_GT(countPixels(vanFrame, [](QColor c) { return c.red() > 150 && c.green() < 80; }), 318 * 116 / 10);
 }
 
+// The picture at its natural size on white paper, as a page shows it.
+QImage onPaper(const std::string& file) {
+  const auto picture = Picture::load(media(file));
+  QImage paper(picture->width(), picture->height(), QImage::Format_RGB32);
+  paper.fill(Qt::white);
+  picture->drawAt(paper, 0, 0);
+  return paper;
+}
+
 TEST_F(MetafilePicture, TextIsDrawn) {
   for (const std::string file : {"libwmf/text.wmf", "wmf2svg/fulltest.emf"}) {
-    const auto picture = Picture::load(media(file));
-    QImage paper(picture->width(), picture->height(), QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    picture->drawAt(paper, 0, 0);
+    const QImage paper = onPaper(file);
     EXPECT_GT(countPixels(paper, [](QColor c) { return c.lightness() < 100; }), 500) << file;
   }
+}
+
+// Both files hold a region record libwmf cannot read; without it emptied, nothing showed.
+TEST_F(MetafilePicture, ARegionRecordLibwmfCannotReadCostsOnlyThatRegion) {
+  for (const std::string file : {"wmf2svg/fulltest.wmf", "libuemf/test_libuemf_ref.wmf"}) {
+    const QImage paper = onPaper(file);
+    EXPECT_GT(countPixels(paper, [](QColor c) { return c.lightness() < 100; }), 2000) << file;
+    EXPECT_GT(countPixels(paper, [](QColor c) { return c.red() > 150 && c.green() < 80 && c.blue() < 80; }), 500) << file;
+  }
+}
+
+std::vector<std::uint8_t> words(std::initializer_list<int> list) {
+  std::vector<std::uint8_t> b;
+  for (int w : list) b.push_back(static_cast<std::uint8_t>(w)), b.push_back(static_cast<std::uint8_t>(w >> 8));
+  return b;
+}
+
+TEST(WmfRepair, EmptiesOnlyTheRegionsLibwmfCannotRead) {
+  // Header (size and longest record patched below), a readable region with one scan of one
+  // span, a region whose scan count runs past its record, the end record.
+  std::vector<std::uint8_t> wmf = words({1, 9, 0x300, 0, 0, 1, 0, 0, 0});
+  const auto good = words({20, 0, 0x6FF, 0, 6, 0, 0, 38, 1, 2, 0, 0, 10, 10, 2, 0, 10, 0, 10, 2});
+  const auto bad = words({9, 0, 0x6FF, 0, 6, 0, 0, 0, 7});
+  const auto end = words({3, 0, 0});
+  for (const auto* part : {&good, &bad, &end}) wmf.insert(wmf.end(), part->begin(), part->end());
+  std::vector<std::uint8_t> repaired = wmf;
+  EXPECT_EQ(repairForLibwmf(repaired), 1);
+  ASSERT_EQ(repaired.size(), wmf.size() - bad.size() + 28);
+  EXPECT_TRUE(std::equal(good.begin(), good.end(), repaired.begin() + 18)) << "the readable region is kept";
+  EXPECT_EQ(repaired[18 + good.size()], 14) << "the unreadable one is an empty region of 14 words";
+  EXPECT_EQ(repaired[6] | repaired[7] << 8, static_cast<int>(repaired.size() / 2)) << "header size";
+  std::vector<std::uint8_t> again = repaired;
+  EXPECT_EQ(repairForLibwmf(again), 0);
+  EXPECT_EQ(again, repaired);
+}
+
+// A pattern brush holding a device-dependent bitmap becomes the DIB pattern brush libwmf reads:
+// the same pixels, rows bottom-up, a black and white palette for one bit a pixel.
+TEST(WmfRepair, APatternBrushBitmapBecomesADib) {
+  std::vector<std::uint8_t> wmf = words({1, 9, 0x300, 0, 0, 1, 0, 0, 0});
+  // Style BS_PATTERN, colour use 0, bitmap: type 0, 2 x 2, 2 bytes a row, 1 plane, 1 bit;
+  // rows top-down: 10, 01.
+  const auto brush = words({12, 0, 0x142, 3, 0, 0, 2, 2, 2, 0x0101, 0x0080, 0x0040});
+  const auto end = words({3, 0, 0});
+  wmf.insert(wmf.end(), brush.begin(), brush.end());
+  wmf.insert(wmf.end(), end.begin(), end.end());
+  ASSERT_EQ(repairForLibwmf(wmf), 1);
+  const std::uint8_t* r = wmf.data() + 18;
+  const auto le16 = [&](std::size_t at) { return r[at] | r[at + 1] << 8; };
+  EXPECT_EQ(le16(4), 0x142);
+  EXPECT_EQ(le16(6), 6) << "BS_DIBPATTERNPT";
+  const std::uint8_t* dib = r + 10;
+  EXPECT_EQ(dib[0], 40);
+  EXPECT_EQ(dib[4], 2);
+  EXPECT_EQ(dib[8], 2);
+  EXPECT_EQ(dib[14], 1) << "bits a pixel";
+  EXPECT_EQ(dib[44] | dib[45] << 8 | dib[46] << 16, 0xFFFFFF) << "second palette entry white";
+  EXPECT_EQ(dib[48], 0x40) << "bottom row first";
+  EXPECT_EQ(dib[52], 0x80);
+  EXPECT_EQ(le16(0), static_cast<int>((wmf.size() - 18 - 6) / 2)) << "record size in words";
 }
 
 TEST_F(MetafilePicture, StretchingKeepsEdgesSharp) {

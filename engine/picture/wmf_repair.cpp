@@ -1,0 +1,142 @@
+#include "engine/picture/wmf_repair.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+#include "engine/picture/byte_fields.h"
+
+namespace moravel {
+namespace {
+
+constexpr std::uint32_t kPlaceableKey = 0x9AC6CDD7;
+constexpr std::size_t kPlaceableSize = 22, kHeaderSize = 18, kRecordHeader = 6;
+constexpr std::uint16_t kCreateRegion = 0x06FF, kPatternBrush = 0x0142, kBrushIndirect = 0x02FC, kEof = 0x0000;
+constexpr std::uint16_t kStylePattern = 3, kStyleDibPatternPt = 6;
+constexpr int kMaxPatternSide = 1024;  // a brush pattern is a few pixels; this is plenty
+
+using Bytes = std::vector<std::uint8_t>;
+
+void put16(Bytes& b, std::uint16_t v) { b.push_back(static_cast<std::uint8_t>(v)), b.push_back(static_cast<std::uint8_t>(v >> 8)); }
+void put32(Bytes& b, std::uint32_t v) { put16(b, static_cast<std::uint16_t>(v)), put16(b, static_cast<std::uint16_t>(v >> 16)); }
+void set32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// A record of `function` whose parameters are `params` (padded to whole words).
+Bytes record(std::uint16_t function, Bytes params) {
+  if (params.size() % 2) params.push_back(0);
+  Bytes r;
+  put32(r, static_cast<std::uint32_t>(3 + params.size() / 2));
+  put16(r, function);
+  r.insert(r.end(), params.begin(), params.end());
+  return r;
+}
+
+// Whether libwmf can read the region: the scan count in word 5, the scans from word 11, each
+// a count of x coordinates (even), top, bottom, the coordinates and the count again.
+bool regionReadable(const Bytes& b, std::size_t params, std::size_t words) {
+  const auto word = [&](std::size_t i) { return le16(b, params + 2 * i); };
+  if (words < 6) return false;
+  std::size_t at = 11;
+  for (unsigned scan = 0, scans = word(5); scan < scans; ++scan) {
+    if (at >= words) return false;
+    const std::size_t count = word(at);
+    if (count % 2 != 0 || at + count + 3 >= words || word(at + count + 3) != count) return false;
+    at += count + 4;
+  }
+  return true;
+}
+
+// An empty region: no scans, an empty bounding box.
+Bytes emptyRegion() {
+  Bytes p;
+  for (const std::uint16_t w : {0, 6, 0, 0, 22, 0, 0, 0, 0, 0, 0}) put16(p, w);
+  return record(kCreateRegion, std::move(p));
+}
+
+// The device-dependent bitmap of a BS_PATTERN brush (type, width, height, bytes a row,
+// planes, bits a pixel, rows top-down) as a DIB pattern brush, or nothing when it is not a
+// bitmap that can be shown that way.
+std::optional<Bytes> dibPatternBrush(const Bytes& b, std::size_t params, std::size_t words) {
+  const std::size_t bytes = 2 * words;
+  if (bytes < 4 + 10) return std::nullopt;
+  const std::size_t bitmap = params + 4;
+  const int width = le16(b, bitmap + 2), height = le16(b, bitmap + 4);
+  const std::size_t rowBytes = le16(b, bitmap + 6);
+  const unsigned planes = b[bitmap + 8], bitsPixel = b[bitmap + 9];
+  if (width <= 0 || height <= 0 || width > kMaxPatternSide || height > kMaxPatternSide || planes != 1) return std::nullopt;
+  if (bitsPixel != 1 && bitsPixel != 16 && bitsPixel != 24 && bitsPixel != 32) return std::nullopt;
+  const std::size_t stride = (static_cast<std::size_t>(width) * bitsPixel + 31) / 32 * 4;
+  if (rowBytes * static_cast<std::size_t>(height) > bytes - 14) return std::nullopt;
+  Bytes p;
+  put16(p, kStyleDibPatternPt);
+  put16(p, 0);  // DIB_RGB_COLORS
+  put32(p, 40);
+  put32(p, static_cast<std::uint32_t>(width));
+  put32(p, static_cast<std::uint32_t>(height));
+  put16(p, 1);
+  put16(p, static_cast<std::uint16_t>(bitsPixel));
+  put32(p, 0);  // uncompressed
+  put32(p, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height)));
+  for (int i = 0; i < 4; ++i) put32(p, 0);
+  if (bitsPixel == 1) put32(p, 0x000000), put32(p, 0xFFFFFF);  // 0 black, 1 white, as a monochrome DDB
+  for (int y = height - 1; y >= 0; --y) {  // the DIB's rows bottom-up
+    const auto row = b.begin() + static_cast<std::ptrdiff_t>(bitmap + 10 + static_cast<std::size_t>(y) * rowBytes);
+    const std::size_t copied = std::min(rowBytes, stride);
+    p.insert(p.end(), row, row + static_cast<std::ptrdiff_t>(copied));
+    p.insert(p.end(), stride - copied, 0);
+  }
+  return record(kPatternBrush, std::move(p));
+}
+
+Bytes greyBrush() {
+  Bytes p;
+  put16(p, 0);  // BS_SOLID
+  put32(p, 0x808080);
+  put16(p, 0);
+  return record(kBrushIndirect, std::move(p));
+}
+
+}  // namespace
+
+int repairForLibwmf(Bytes& wmf) {
+  std::size_t header = 0;
+  if (wmf.size() >= 4 && le32(wmf, 0) == kPlaceableKey) header = kPlaceableSize;
+  if (wmf.size() < header + kHeaderSize) return 0;
+  Bytes out(wmf.begin(), wmf.begin() + static_cast<std::ptrdiff_t>(header + kHeaderSize));
+  std::size_t pos = header + kHeaderSize;
+  std::uint32_t longest = le32(wmf, header + 12);
+  int rewritten = 0;
+  while (pos + kRecordHeader <= wmf.size()) {
+    const std::uint32_t words = le32(wmf, pos);
+    const std::uint16_t function = le16(wmf, pos + 4);
+    if (words < 3 || words > (wmf.size() - pos) / 2) break;
+    const std::size_t params = pos + kRecordHeader;
+    std::optional<Bytes> replacement;
+    if (function == kCreateRegion && !regionReadable(wmf, params, words - 3)) {
+      replacement = emptyRegion();
+    } else if (function == kPatternBrush && words >= 4 && le16(wmf, params) == kStylePattern) {
+      replacement = dibPatternBrush(wmf, params, words - 3);
+      if (!replacement) replacement = greyBrush();
+    }
+    if (replacement) {
+      out.insert(out.end(), replacement->begin(), replacement->end());
+      longest = std::max(longest, static_cast<std::uint32_t>(replacement->size() / 2));
+      ++rewritten;
+    } else {
+      const auto begin = wmf.begin() + static_cast<std::ptrdiff_t>(pos);
+      out.insert(out.end(), begin, begin + 2 * static_cast<std::ptrdiff_t>(words));
+    }
+    pos += 2 * static_cast<std::size_t>(words);
+    if (function == kEof) break;
+  }
+  if (rewritten == 0) return 0;
+  out.insert(out.end(), wmf.begin() + static_cast<std::ptrdiff_t>(pos), wmf.end());  // whatever follows
+  set32(out, header + 6, static_cast<std::uint32_t>((out.size() - header) / 2));     // size in words
+  set32(out, header + 12, longest);                                                   // longest record
+  wmf = std::move(out);
+  return rewritten;
+}
+
+}  // namespace moravel
