@@ -106,15 +106,24 @@ int repairForLibwmf(Bytes& wmf) {
   if (wmf.size() < header + kHeaderSize) return 0;
   Bytes out(wmf.begin(), wmf.begin() + static_cast<std::ptrdiff_t>(header + kHeaderSize));
   std::size_t pos = header + kHeaderSize;
-  std::uint32_t longest = le32(wmf, header + 12);
+  std::uint32_t longest = 3;
   int rewritten = 0;
-  while (pos + kRecordHeader <= wmf.size()) {
-    const std::uint32_t words = le32(wmf, pos);
-    const std::uint16_t function = le16(wmf, pos + 4);
-    if (words < 3 || words > (wmf.size() - pos) / 2) break;
-    const std::size_t params = pos + kRecordHeader;
+  bool ended = false;
+  while (!ended) {
     std::optional<Bytes> replacement;
-    if (function == kCreateRegion && !regionReadable(wmf, params, words - 3)) {
+    std::uint32_t words = 0;
+    std::uint16_t function = kEof;
+    if (pos + kRecordHeader <= wmf.size()) {
+      words = le32(wmf, pos);
+      function = le16(wmf, pos + 4);
+    }
+    const std::size_t params = pos + kRecordHeader;
+    if (pos + kRecordHeader > wmf.size() || words < 3 || words > (wmf.size() - pos) / 2) {
+      // The records end early or one claims more than the file holds (libwmf would ask for
+      // that much memory): the picture ends here, as far as it goes.
+      replacement = record(kEof, {});
+      ended = true;
+    } else if (function == kCreateRegion && !regionReadable(wmf, params, words - 3)) {
       replacement = emptyRegion();
     } else if (function == kPatternBrush && words >= 4 && le16(wmf, params) == kStylePattern) {
       replacement = dibPatternBrush(wmf, params, words - 3);
@@ -127,14 +136,15 @@ int repairForLibwmf(Bytes& wmf) {
     } else {
       const auto begin = wmf.begin() + static_cast<std::ptrdiff_t>(pos);
       out.insert(out.end(), begin, begin + 2 * static_cast<std::ptrdiff_t>(words));
+      longest = std::max(longest, words);
+      pos += 2 * static_cast<std::size_t>(words);
+      ended = function == kEof;
     }
-    pos += 2 * static_cast<std::size_t>(words);
-    if (function == kEof) break;
+    if (replacement && !ended) pos += 2 * static_cast<std::size_t>(words);
   }
   if (rewritten == 0) return 0;
-  out.insert(out.end(), wmf.begin() + static_cast<std::ptrdiff_t>(pos), wmf.end());  // whatever follows
-  set32(out, header + 6, static_cast<std::uint32_t>((out.size() - header) / 2));     // size in words
-  set32(out, header + 12, longest);                                                   // longest record
+  set32(out, header + 6, static_cast<std::uint32_t>((out.size() - header) / 2));  // size in words
+  set32(out, header + 12, longest);                                                // longest record
   wmf = std::move(out);
   return rewritten;
 }

@@ -6,7 +6,9 @@
 // - a pattern brush holding a device-dependent bitmap (META_DIBCREATEPATTERNBRUSH with style
 //   BS_PATTERN) is read by libwmf as if it held a DIB, which can make it ask for gigabytes;
 //   the bitmap is turned into the DIB it stands for (or, when unusable, the brush into a grey
-//   solid one).
+//   solid one);
+// - records that end early, or one that claims more than the file holds, for which libwmf
+//   would ask for that much memory: the picture ends there, as far as it goes.
 // Every rewritten record still creates its object, so later records find their pens, brushes
 // and fonts where the file put them.
 #pragma once
@@ -16,8 +18,8 @@
 
 namespace moravel {
 
-// Rewrites `wmf` in place where needed; returns how many records were rewritten. Records it
-// cannot walk (a size below 3 words, or past the end) end the walk, leaving the rest as is.
+// Rewrites `wmf` in place where needed; returns how many records were rewritten (an end
+// record put where the records stop counts as one).
 int repairForLibwmf(std::vector<std::uint8_t>& wmf);
 
 }  // namespace moravel

@@ -111,6 +111,21 @@ TEST(WmfRepair, EmptiesOnlyTheRegionsLibwmfCannotRead) {
   EXPECT_EQ(again, repaired);
 }
 
+// A record claiming more than the file holds would make libwmf ask for that much memory.
+TEST(WmfRepair, ARecordRunningPastTheEndEndsThePictureThere) {
+  std::vector<std::uint8_t> wmf = words({1, 9, 0x300, 0, 0, 1, 0, 0, 0});
+  const auto line = words({5, 0, 0x213, 10, 10});          // LineTo(10, 10)
+  const auto huge = words({0x4240, 0xF, 0x213, 20, 20});  // claims a million words
+  wmf.insert(wmf.end(), line.begin(), line.end());
+  wmf.insert(wmf.end(), huge.begin(), huge.end());
+  ASSERT_EQ(repairForLibwmf(wmf), 1);
+  std::vector<std::uint8_t> expected = words({1, 9, 0x300, 17, 0, 1, 5, 0, 0});  // 17 words, longest 5
+  expected.insert(expected.end(), line.begin(), line.end());
+  const auto end = words({3, 0, 0});
+  expected.insert(expected.end(), end.begin(), end.end());
+  EXPECT_EQ(wmf, expected);
+}
+
 // A pattern brush holding a device-dependent bitmap becomes the DIB pattern brush libwmf reads:
 // the same pixels, rows bottom-up, a black and white palette for one bit a pixel.
 TEST(WmfRepair, APatternBrushBitmapBecomesADib) {
