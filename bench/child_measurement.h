@@ -2,6 +2,8 @@
 // reports belongs to that measurement alone and not to the ones before it.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,10 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace moravel::bench {
 
@@ -44,6 +50,32 @@ inline ChildFigures measureInChild(const std::function<double()>& work) {
   ::wait4(pid, &status, 0, &usage);
   f.maxRssKiB = usage.ru_maxrss;
   return f;
+}
+
+// Runs a program, standard input and output on /dev/null and standard error into errPath
+// when one is given, and waits for it. Returns its exit code, -1 when it could not start or
+// did not exit; fills *usage with what it used when asked.
+inline int runProgram(const std::vector<std::string>& argv, const std::string& errPath = {},
+                      rusage* usage = nullptr) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!errPath.empty()) {
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  rusage used{};
+  ::wait4(pid, &status, 0, &used);
+  if (usage) *usage = used;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace moravel::bench

@@ -11,9 +11,6 @@
 // raw frames, encoding them and writing an AVI file (program start-up excluded). Both are
 // processor time, not wall time, so that other work on the machine does not decide the
 // comparison. Each side runs three times and the fastest run counts.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,11 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_measurement.h"
 #include "engine/avi/avi_services.h"
 #include "engine/codecs/compressor.h"
 #include "engine/frame/dib_frame.h"
 
-extern char** environ;
 
 namespace {
 
@@ -42,25 +39,6 @@ using moravel::codecs::CompressorTable;
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kRuns = 3;
-
-// Runs a program with its standard error sent to errPath; returns its exit code.
-int run(const std::vector<std::string>& argv, const std::string& errPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -181,7 +159,7 @@ Result ffmpeg(const std::vector<std::string>& codecArgs, const std::string& raw,
                                      "-threads", "1"};
     argv.insert(argv.end(), codecArgs.begin(), codecArgs.end());
     argv.insert(argv.end(), {"-f", "avi", out});
-    if (run(argv, log) != 0) return {};
+    if (moravel::bench::runProgram(argv, log) != 0) return {};
     const std::string err = slurp(log);
     const auto user = err.find("utime="), system = err.find("stime=");
     if (user == std::string::npos || system == std::string::npos) return {};
@@ -204,7 +182,7 @@ int main(int argc, char** argv) {
   // A pan across the photograph: every frame differs a little from the one before.
   const std::string pan = "scale=1000:750,crop=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
                           ":n*3:n*2,format=bgr24";
-  if (run({"ffmpeg", "-nostdin", "-y", "-v", "error", "-loop", "1", "-i", picture, "-vf", pan,
+  if (moravel::bench::runProgram({"ffmpeg", "-nostdin", "-y", "-v", "error", "-loop", "1", "-i", picture, "-vf", pan,
            "-frames:v", std::to_string(count), "-f", "rawvideo", raw},
           dir + "/prepare.log") != 0) {
     std::fprintf(stderr, "ffmpeg could not make the frames from %s\n", picture.c_str());

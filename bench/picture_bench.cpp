@@ -14,10 +14,7 @@
 // Our recording also runs over the list three times, to show memory does not grow with it.
 // Each job runs `repeats` times (default 5) and the fastest run counts: a shared virtual
 // machine only ever adds time, so the minimum is the figure that repeats from run to run.
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,10 +33,10 @@
 
 #include <jpeglib.h>
 
+#include "bench/child_measurement.h"
 #include "engine/composer/avi_composer.h"
 #include "engine/picture/picture.h"
 
-extern char** environ;
 
 namespace {
 
@@ -128,21 +125,14 @@ struct Figures {
 };
 
 Figures measure(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
   Figures f;
-  if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return f;
-  int status = 0;
   rusage usage{};
-  ::wait4(pid, &status, 0, &usage);
+  f.ok = moravel::bench::runProgram(argv, {}, &usage) == 0;
   f.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                  (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   f.maxRssKiB = usage.ru_maxrss;
-  f.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return f;
 }
 

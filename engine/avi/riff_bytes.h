@@ -12,6 +12,11 @@ namespace moravel::avi {
 
 constexpr FOURCC fcc(const char (&s)[5]) { return makeFourCC(s[0], s[1], s[2], s[3]); }
 
+// Writes v at p, least significant byte first.
+inline void setU32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
 // Bytes of a chunk body or a run of chunks, built front to back.
 class ByteBuilder {
  public:
@@ -44,7 +49,7 @@ class ByteBuilder {
   // Fills in the size of the chunk started at mark and pads it to an even length.
   void end(std::size_t mark) {
     const auto size = static_cast<std::uint32_t>(bytes_.size() - mark - 4);
-    for (int i = 0; i < 4; ++i) bytes_[mark + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    setU32(bytes_.data() + mark, size);
     if (size % 2 != 0) u8(0);
   }
   std::size_t size() const { return bytes_.size(); }

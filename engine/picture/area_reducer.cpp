@@ -90,7 +90,6 @@ void AreaReducer::addRow(const std::uint8_t* row, std::uint8_t* destination, std
   if (last || rowIndex_[at + 1] != index) {
     std::uint8_t* out = destination + static_cast<std::size_t>(index) * stride;
     reducer::writeRow(current_.data(), destinationWidth_, pixelBytes_, out);
-    if (!last) reducer::prepareForWriting(out + stride, static_cast<std::size_t>(destinationWidth_) * pixelBytes_);
     current_.swap(next_);
     currentEmpty_ = nextEmpty_;
     nextEmpty_ = true;

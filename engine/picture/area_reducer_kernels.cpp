@@ -194,10 +194,6 @@ void writeRow(const float* sums, int width, int pixelBytes, std::uint8_t* out) {
   writeRowPlain(sums, width, pixelBytes, out);
 }
 
-void prepareForWriting(std::uint8_t* begin, std::size_t size) {
-  for (std::size_t offset = 0; offset < size; offset += 64) __builtin_prefetch(begin + offset, 1, 3);
-}
-
 void usePlainLoops(bool plain) { plainLoops.store(plain, std::memory_order_relaxed); }
 
 }  // namespace moravel::reducer

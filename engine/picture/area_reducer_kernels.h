@@ -45,10 +45,6 @@ void addRowAcross(const std::uint8_t* row, const Columns& columns, float* sums, 
 // B, G, R, 255 (pixelBytes 4) or B, G, R (pixelBytes 3).
 void writeRow(const float* sums, int width, int pixelBytes, std::uint8_t* out);
 
-// Asks the processor to fetch memory that is about to be written: a frame row written while
-// the decoder works on the next source rows then meets it in the cache.
-void prepareForWriting(std::uint8_t* begin, std::size_t size);
-
 // Forces the plain C++ loops (for tests that compare them with the fast ones).
 void usePlainLoops(bool plain);
 

@@ -1,19 +1,14 @@
 #include "engine/picture/bitmap_variants.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "engine/avi/riff_bytes.h"
 #include "engine/picture/byte_fields.h"
 #include "engine/picture/picture_loaders.h"
 
 namespace moravel {
 namespace {
-
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
-  b[at] = static_cast<std::uint8_t>(v), b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
 
 constexpr std::uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6;
 constexpr std::size_t kFileHeader = 14, kV4Header = 108;
@@ -103,26 +98,27 @@ std::optional<std::vector<std::uint8_t>> standardBitmap(const std::vector<std::u
   const std::size_t pixelBytes = widen ? widened.size() : file.size() - h.pixelOffset;
 
   const std::size_t offset = kFileHeader + kV4Header + 4 * entries;
-  std::vector<std::uint8_t> out(offset + pixelBytes, 0);
-  out[0] = 'B', out[1] = 'M';
-  put32(out, 2, static_cast<std::uint32_t>(out.size()));
-  put32(out, 10, static_cast<std::uint32_t>(offset));
-  put32(out, 14, kV4Header);
-  put32(out, 18, static_cast<std::uint32_t>(static_cast<std::int32_t>(h.width)));
-  put32(out, 22, static_cast<std::uint32_t>(static_cast<std::int32_t>(h.height)));
-  put16(out, 26, 1);
-  put16(out, 28, static_cast<std::uint16_t>(bits));
-  put32(out, 30, compression);
-  put32(out, 34, widen ? 0 : h.imageSize);
-  put32(out, 46, static_cast<std::uint32_t>(entries));
-  if (compression == kBitFields) {
-    for (int i = 0; i < 4; ++i) put32(out, 54 + 4 * i, h.masks[i]);
-  }
-  put32(out, 70, 0x73524742);  // colour space: sRGB
-  std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(h.paletteAt), 4 * entries,
-              out.begin() + static_cast<std::ptrdiff_t>(kFileHeader + kV4Header));
-  std::copy_n(pixels, pixelBytes, out.begin() + static_cast<std::ptrdiff_t>(offset));
-  return out;
+  avi::ByteBuilder out;
+  out.u8('B'), out.u8('M');
+  out.u32(static_cast<std::uint32_t>(offset + pixelBytes));
+  out.u32(0);
+  out.u32(static_cast<std::uint32_t>(offset));
+  out.u32(kV4Header);
+  out.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(h.width)));
+  out.u32(static_cast<std::uint32_t>(static_cast<std::int32_t>(h.height)));
+  out.u16(1);
+  out.u16(static_cast<std::uint16_t>(bits));
+  out.u32(compression);
+  out.u32(widen ? 0 : h.imageSize);
+  out.zeros(8);  // resolution
+  out.u32(static_cast<std::uint32_t>(entries));
+  out.u32(0);  // important colours
+  for (const std::uint32_t mask : h.masks) out.u32(compression == kBitFields ? mask : 0);
+  out.u32(0x73524742);  // colour space: sRGB
+  out.zeros(kFileHeader + kV4Header - out.size());  // end points and gamma
+  out.bytes(file.data() + h.paletteAt, 4 * entries);
+  out.bytes(pixels, pixelBytes);
+  return std::move(out.vec());
 }
 
 }  // namespace moravel

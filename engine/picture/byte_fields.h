@@ -5,13 +5,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/avi/riff_bytes.h"
+
 namespace moravel {
 
-inline std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-inline std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
+inline std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) { return avi::getU32(b.data() + at); }
+inline std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return avi::getU16(b.data() + at); }
 
 }  // namespace moravel

@@ -11,17 +11,16 @@ extern "C" {
 #include <libwmf/svg.h>
 }
 
+#include "engine/avi/riff_bytes.h"
 #include "engine/picture/wmf_repair.h"
 
 namespace moravel {
 namespace {
 
-std::uint32_t le32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-std::int32_t sle32(const std::uint8_t* p) { return static_cast<std::int32_t>(le32(p)); }
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::int16_t sle16(const std::uint8_t* p) { return static_cast<std::int16_t>(le16(p)); }
+using avi::getU16;
+using avi::getU32;
+std::int32_t sle32(const std::uint8_t* p) { return static_cast<std::int32_t>(getU32(p)); }
+std::int16_t sle16(const std::uint8_t* p) { return static_cast<std::int16_t>(getU16(p)); }
 
 // Bigger than any page or poster a metafile describes at 96 pixels per inch.
 constexpr double kMaxNaturalSide = 30000;
@@ -39,10 +38,10 @@ struct WmfApiDeleter {
 
 MetafileHeader readEmfHeader(const std::uint8_t* data, std::size_t size) {
   // EMR_HEADER: type 1, record size, bounds (device pixels), frame (0.01 mm), " EMF".
-  if (size < 88 || le32(data) != 1 || le32(data + 40) != 0x464D4520) {
+  if (size < 88 || getU32(data) != 1 || getU32(data + 40) != 0x464D4520) {
     return {{}, "the file is not an enhanced metafile"};
   }
-  const std::uint32_t headerSize = le32(data + 4);
+  const std::uint32_t headerSize = getU32(data + 4);
   if (headerSize < 88 || headerSize > size || headerSize % 4 != 0) {
     return {{}, "the metafile header is damaged"};
   }
@@ -60,15 +59,15 @@ MetafileHeader readEmfHeader(const std::uint8_t* data, std::size_t size) {
 MetafileHeader readWmfHeader(const std::uint8_t* data, std::size_t size) {
   QSize natural;
   std::size_t at = 0;
-  if (size >= 22 && le32(data) == 0x9AC6CDD7) {  // placeable header: bounds and units per inch
-    const double inch = le16(data + 14);
+  if (size >= 22 && getU32(data) == 0x9AC6CDD7) {  // placeable header: bounds and units per inch
+    const double inch = getU16(data + 14);
     if (inch > 0) {
       natural = sizeIfSane(std::abs(sle16(data + 10) - sle16(data + 6)) * 96 / inch,
                            std::abs(sle16(data + 12) - sle16(data + 8)) * 96 / inch);
     }
     at = 22;
   }
-  if (size < at + 18 || (le16(data + at) != 1 && le16(data + at) != 2) || le16(data + at + 2) != 9) {
+  if (size < at + 18 || (getU16(data + at) != 1 && getU16(data + at) != 2) || getU16(data + at + 2) != 9) {
     return {{}, "the file is not a Windows metafile"};
   }
   return {natural, {}};

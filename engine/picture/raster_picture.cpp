@@ -14,7 +14,6 @@
 namespace moravel {
 namespace {
 
-
 // Checks what a bitmap's headers promise against the file before any pixel memory is taken:
 // a plausible size and depth, and, for uncompressed rows, that the file holds them all.
 void checkBitmapHeader(const std::vector<std::uint8_t>& b, const BitmapHeader& h, const std::string& name) {

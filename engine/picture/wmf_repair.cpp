@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
+#include "engine/avi/riff_bytes.h"
 #include "engine/picture/byte_fields.h"
 
 namespace moravel {
@@ -17,20 +19,14 @@ constexpr int kMaxPatternSide = 1024;  // a brush pattern is a few pixels; this 
 
 using Bytes = std::vector<std::uint8_t>;
 
-void put16(Bytes& b, std::uint16_t v) { b.push_back(static_cast<std::uint8_t>(v)), b.push_back(static_cast<std::uint8_t>(v >> 8)); }
-void put32(Bytes& b, std::uint32_t v) { put16(b, static_cast<std::uint16_t>(v)), put16(b, static_cast<std::uint16_t>(v >> 16)); }
-void set32(Bytes& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // A record of `function` whose parameters are `params` (padded to whole words).
-Bytes record(std::uint16_t function, Bytes params) {
-  if (params.size() % 2) params.push_back(0);
-  Bytes r;
-  put32(r, static_cast<std::uint32_t>(3 + params.size() / 2));
-  put16(r, function);
-  r.insert(r.end(), params.begin(), params.end());
-  return r;
+Bytes record(std::uint16_t function, avi::ByteBuilder params) {
+  if (params.size() % 2) params.u8(0);
+  avi::ByteBuilder r;
+  r.u32(static_cast<std::uint32_t>(3 + params.size() / 2));
+  r.u16(function);
+  r.bytes(params.data(), params.size());
+  return std::move(r.vec());
 }
 
 // Whether libwmf can read the region: the scan count in word 5, the scans from word 11, each
@@ -50,8 +46,8 @@ bool regionReadable(const Bytes& b, std::size_t params, std::size_t words) {
 
 // An empty region: no scans, an empty bounding box.
 Bytes emptyRegion() {
-  Bytes p;
-  for (const std::uint16_t w : {0, 6, 0, 0, 22, 0, 0, 0, 0, 0, 0}) put16(p, w);
+  avi::ByteBuilder p;
+  for (const std::uint16_t w : {0, 6, 0, 0, 22, 0, 0, 0, 0, 0, 0}) p.u16(w);
   return record(kCreateRegion, std::move(p));
 }
 
@@ -69,32 +65,31 @@ std::optional<Bytes> dibPatternBrush(const Bytes& b, std::size_t params, std::si
   if (bitsPixel != 1 && bitsPixel != 16 && bitsPixel != 24 && bitsPixel != 32) return std::nullopt;
   const std::size_t stride = (static_cast<std::size_t>(width) * bitsPixel + 31) / 32 * 4;
   if (rowBytes * static_cast<std::size_t>(height) > bytes - 14) return std::nullopt;
-  Bytes p;
-  put16(p, kStyleDibPatternPt);
-  put16(p, 0);  // DIB_RGB_COLORS
-  put32(p, 40);
-  put32(p, static_cast<std::uint32_t>(width));
-  put32(p, static_cast<std::uint32_t>(height));
-  put16(p, 1);
-  put16(p, static_cast<std::uint16_t>(bitsPixel));
-  put32(p, 0);  // uncompressed
-  put32(p, static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height)));
-  for (int i = 0; i < 4; ++i) put32(p, 0);
-  if (bitsPixel == 1) put32(p, 0x000000), put32(p, 0xFFFFFF);  // 0 black, 1 white, as a monochrome DDB
+  avi::ByteBuilder p;
+  p.u16(kStyleDibPatternPt);
+  p.u16(0);  // DIB_RGB_COLORS
+  p.u32(40);
+  p.u32(static_cast<std::uint32_t>(width));
+  p.u32(static_cast<std::uint32_t>(height));
+  p.u16(1);
+  p.u16(static_cast<std::uint16_t>(bitsPixel));
+  p.u32(0);  // uncompressed
+  p.u32(static_cast<std::uint32_t>(stride * static_cast<std::size_t>(height)));
+  p.zeros(16);
+  if (bitsPixel == 1) p.u32(0x000000), p.u32(0xFFFFFF);  // 0 black, 1 white, as a monochrome DDB
   for (int y = height - 1; y >= 0; --y) {  // the DIB's rows bottom-up
-    const auto row = b.begin() + static_cast<std::ptrdiff_t>(bitmap + 10 + static_cast<std::size_t>(y) * rowBytes);
     const std::size_t copied = std::min(rowBytes, stride);
-    p.insert(p.end(), row, row + static_cast<std::ptrdiff_t>(copied));
-    p.insert(p.end(), stride - copied, 0);
+    p.bytes(b.data() + bitmap + 10 + static_cast<std::size_t>(y) * rowBytes, copied);
+    p.zeros(stride - copied);
   }
   return record(kPatternBrush, std::move(p));
 }
 
 Bytes greyBrush() {
-  Bytes p;
-  put16(p, 0);  // BS_SOLID
-  put32(p, 0x808080);
-  put16(p, 0);
+  avi::ByteBuilder p;
+  p.u16(0);  // BS_SOLID
+  p.u32(0x808080);
+  p.u16(0);
   return record(kBrushIndirect, std::move(p));
 }
 
@@ -121,7 +116,7 @@ int repairForLibwmf(Bytes& wmf) {
     if (pos + kRecordHeader > wmf.size() || words < 3 || words > (wmf.size() - pos) / 2) {
       // The records end early or one claims more than the file holds (libwmf would ask for
       // that much memory): the picture ends here, as far as it goes.
-      replacement = record(kEof, {});
+      replacement = record(kEof, avi::ByteBuilder());
       ended = true;
     } else if (function == kCreateRegion && !regionReadable(wmf, params, words - 3)) {
       replacement = emptyRegion();
@@ -143,8 +138,8 @@ int repairForLibwmf(Bytes& wmf) {
     if (replacement && !ended) pos += 2 * static_cast<std::size_t>(words);
   }
   if (rewritten == 0) return 0;
-  set32(out, header + 6, static_cast<std::uint32_t>((out.size() - header) / 2));  // size in words
-  set32(out, header + 12, longest);                                                // longest record
+  avi::setU32(out.data() + header + 6, static_cast<std::uint32_t>((out.size() - header) / 2));  // size in words
+  avi::setU32(out.data() + header + 12, longest);                                                // longest record
   wmf = std::move(out);
   return rewritten;
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <bitset>
 #include <optional>
 #include <utility>
@@ -73,21 +72,6 @@ void storeIndex(std::uint8_t* row, int x, int bitCount, std::uint8_t index) {
   }
 }
 
-// B, G, R, unused pixels packed to B, G, R; four pixels at a time as three 32-bit words.
-void packBgr(const std::uint8_t* src, std::uint8_t* dst, int width) {
-  int x = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    for (; x + 4 <= width; x += 4, src += 16, dst += 12) {
-      std::uint32_t p[4];
-      std::memcpy(p, src, sizeof p);
-      const std::uint32_t words[3] = {(p[0] & 0xFFFFFFu) | p[1] << 24, (p[1] >> 8 & 0xFFFFu) | p[2] << 16,
-                                      (p[2] >> 16 & 0xFFu) | p[3] << 8};
-      std::memcpy(dst, words, sizeof words);
-    }
-  }
-  for (; x < width; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
-}
-
 void diffuseInto(const QImage& canvas, DibFrame& frame) {
   const int w = canvas.width(), h = canvas.height(), bits = frame.bitCount();
   const NearestColour& nearest = nearestFor(bits);
@@ -145,7 +129,11 @@ void convertToDibFrame(const QImage& source, int bitCount, DibFrame& frame) {
       }
       break;
     case 24:
-      for (int y = 0; y < canvas.height(); ++y) packBgr(canvas.constScanLine(y), frame.scanLine(y), w);
+      for (int y = 0; y < canvas.height(); ++y) {
+        const std::uint8_t* src = canvas.constScanLine(y);  // B, G, R, 255 in memory
+        std::uint8_t* dst = frame.scanLine(y);
+        for (int x = 0; x < w; ++x, src += 4, dst += 3) dst[0] = src[0], dst[1] = src[1], dst[2] = src[2];
+      }
       break;
     default:
       diffuseInto(canvas, frame);
