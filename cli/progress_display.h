@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "job/run/recording_run.h"
+#include "job/run/target_recording.h"
 
 namespace moravel::cli {
 
-class ProgressDisplay : public run::RecordingObserver {
+class ProgressDisplay : public run::TargetObserver {
  public:
   ProgressDisplay(std::FILE* out, bool enabled, std::string target);
   ~ProgressDisplay() override;

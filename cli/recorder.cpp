@@ -9,22 +9,24 @@
 #include "cli/stop_signal.h"
 #include "engine/composer/avi_composer.h"
 #include "job/project/project_file.h"
-#include "job/run/input_check.h"
-#include "job/run/partial_target.h"
 #include "job/run/recording_plan.h"
 #include "job/run/recording_run.h"
+#include "job/run/target_recording.h"
 #include "job/run/setting_positions.h"
 
 namespace moravel::cli {
 
 namespace {
 
+// One line of standard error per line of the message, each naming the program.
 void say(const std::string& message) {
-  std::string line = message;
-  for (char& c : line) {
-    if (c == '\n' || c == '\r') c = ' ';
+  std::size_t start = 0;
+  while (start <= message.size()) {
+    std::size_t end = message.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = message.size();
+    std::fprintf(stderr, "moravel-record: %s\n", message.substr(start, end - start).c_str());
+    start = end + 1;
   }
-  std::fprintf(stderr, "moravel-record: %s\n", line.c_str());
 }
 
 run::RecordingPlan planFor(const CommandLine& line) {
@@ -61,39 +63,28 @@ int listCompressors(TAviComposer& writer, const run::RecordingPlan& plan) {
 }
 
 int recordPlan(TAviComposer& writer, run::RecordingPlan plan) {
-  std::vector<std::string> notes;
-  run::configureWriter(writer, plan, notes);
-  for (const std::string& note : notes) say("note: " + note);
-  run::checkInputFiles(plan.job);
-
   const std::string output = plan.job.target;
-  run::PartialTarget target(output);
-  plan.job.target = target.path();
-  if (!plan.job.onTheFly) plan.job.scratchFile = run::scratchNameFor(output);
-
   ProgressDisplay progress(stderr, ::isatty(STDERR_FILENO) == 1, output);
   installStopHandlers();
+  std::vector<std::string> notes;
   run::RunResult result;
   try {
-    result = run::runRecording(writer, plan.job, progress);
+    result = run::recordToTarget(writer, plan, progress, notes);
   } catch (const run::RecordingError& e) {
     progress.finish();
-    say(target.disguise(e.what()));
+    for (const std::string& note : notes) say("note: " + note);
+    say(e.what());
     return kFailed;
   }
   progress.finish();
-  const std::string total = std::to_string(plan.job.pictures.size());
-  if (!result.stopped) {
-    target.commit();
-    return kDone;
-  }
-  if (!result.targetWritten || result.framesAdded == 0) {
+  for (const std::string& note : notes) say("note: " + note);
+  if (!result.stopped) return kDone;
+  if (!result.targetWritten) {
     say("stopped; \"" + output + "\" was not written");
     return kStopped;
   }
-  target.commit();
-  say("stopped; \"" + output + "\" holds the first " + std::to_string(result.framesAdded) + " of " + total +
-      " pictures");
+  say("stopped; \"" + output + "\" holds the first " + std::to_string(result.framesAdded) + " of " +
+      std::to_string(plan.job.pictures.size()) + " pictures");
   return kStopped;
 }
 

@@ -34,7 +34,9 @@
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
 #include "shell/about_form.h"
+#include "job/project/project_commands.h"
 #include "shell/program_folder.h"
+#include "shell/status_hints.h"
 #include "shell/web_links.h"
 #include "shell/welcome_page.h"
 
@@ -55,15 +57,6 @@ QTimer* timer(QObject* parent, const char* name, bool running) {
   item->setInterval(kProjectTimerMs);
   if (running) item->start();
   return item;
-}
-
-template <class Control>
-Control* hidden(QWidget* parent, const char* name) {
-  auto* control = new Control(parent);
-  control->setObjectName(QString::fromLatin1(name));
-  control->setFocusPolicy(Qt::NoFocus);
-  control->hide();
-  return control;
 }
 
 // The process ends at once: the writer has already released its files, and nothing else
@@ -90,6 +83,7 @@ TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
   client->setFixedSize(kClientSize);
   setCentralWidget(client);
 
+  createWriter();
   buildTree();
   StatusBar1_ = new QStatusBar(client);
   StatusBar1_->setObjectName(QStringLiteral("StatusBar1"));
@@ -101,19 +95,19 @@ TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
 
   // The welcome page first: the job pages lie above it.
   GroupBox1_ = new WelcomePage(client);
-  GroupBox3_ = new PicturesPage(client);
-  GroupBox4_ = new AudioPage(client);
-  GroupBox5_ = new SettingsPage(client);
-  GroupBox6_ = new RecordingPage(client);
+  GroupBox3_ = new PicturesPage(client, desktop_);
+  GroupBox4_ = new AudioPage(client, desktop_);
+  GroupBox5_ = new SettingsPage(client, desktop_, *AviWriter_);
+  GroupBox6_ = new RecordingPage(client, desktop_,
+                                 {*AviWriter_, *GroupBox5_, *GroupBox3_, *GroupBox4_, *panel0_,
+                                  [this](bool locked) { lockJobCommands(locked); }});
+  projectCommands_ = new ProjectCommands(desktop_, {*this, *panel0_, *GroupBox5_, *GroupBox3_, *GroupBox4_}, *client);
 
   buildMenu();
-  buildHiddenControls();
-  Timer1_ = timer(this, "Timer1", false);
   Timer2_ = timer(this, "Timer2", true);
   Timer2_->setInterval(kCaptionTimerMs);
-  Timer3_ = timer(this, "Timer3", false);
-  createWriter();
   connectHandlers();
+  hints_ = new StatusHints(*this, *panel0_);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   qApp->installEventFilter(this);
 
@@ -184,9 +178,10 @@ void TMainForm::buildMenu() {
   };
   QMenu* file = menu("N1", QStringLiteral("Файл"));
   // Opening and saving projects are wired by the project commands.
-  menuItem(file, "N2", QStringLiteral("Открыть проект"), QKeySequence(Qt::CTRL | Qt::Key_O), picture::OpenFolder, nullptr);
+  N2_ = menuItem(file, "N2", QStringLiteral("Открыть проект"), QKeySequence(Qt::CTRL | Qt::Key_O), picture::OpenFolder,
+                 &TMainForm::N2Click);
   N16_ = menuItem(file, "N16", QStringLiteral("Сохранить проект как"), QKeySequence(Qt::CTRL | Qt::Key_S),
-                  picture::DocumentIntoTray, nullptr);
+                  picture::DocumentIntoTray, &TMainForm::N16Click);
   menuItem(file, "N17", QStringLiteral("Выйти"), QKeySequence(Qt::CTRL | Qt::Key_X), picture::PowerSquare,
            &TMainForm::N17Click);
 
@@ -207,18 +202,6 @@ void TMainForm::buildMenu() {
   menuItem(help, "N10", QStringLiteral("Домашняя страница"), {}, picture::GlobeWithPortrait, &TMainForm::N10Click);
   menuItem(help, "N11", QStringLiteral("Написать нам письмо"), {}, picture::OpenEnvelope, &TMainForm::N11Click);
   menuItem(help, "N15", QStringLiteral("О программе"), {}, picture::BubbleWithI, &TMainForm::N15Click);
-}
-
-void TMainForm::buildHiddenControls() {
-  QWidget* client = centralWidget();
-  Edit1_ = hidden<QLineEdit>(client, "Edit1");
-  hidden<QLineEdit>(client, "Edit2");
-  hidden<QLineEdit>(client, "add");
-  hidden<QListWidget>(client, "list");
-  hidden<QListWidget>(client, "ListBox2");
-  auto* counter = hidden<QSpinBox>(client, "SpinEdit5");
-  counter->setRange(INT_MIN, INT_MAX);
-  counter->setValue(-1);
 }
 
 void TMainForm::createWriter() {
@@ -246,10 +229,26 @@ void TMainForm::connectHandlers() {
             [this, handler] { handle([this, handler] { (this->*handler)(); }); });
   }
   connect(Timer2_, &QTimer::timeout, this, [this] { handle([this] { Timer2Timer(); }); });
-  connect(Edit1_, &QLineEdit::textChanged, this, [this] { handle([this] { Timer2Timer(); }); });
+  connect(projectCommands_->Edit1(), &QLineEdit::textChanged, this, [this] { handle([this] { Timer2Timer(); }); });
 }
 
-void TMainForm::FormCreate() { ProgramFolder_ = programFolderOf(executablePath_); }
+void TMainForm::FormCreate() {
+  // The writer records with what the settings page shows, from the start.
+  GroupBox5_->applyShownSettings();
+  ProgramFolder_ = programFolderOf(executablePath_);
+}
+
+void TMainForm::N2Click() { projectCommands_->N2Click(); }
+
+void TMainForm::N16Click() { projectCommands_->N16Click(); }
+
+void TMainForm::lockJobCommands(bool locked) {
+  for (JobPage* page : {static_cast<JobPage*>(GroupBox3_), static_cast<JobPage*>(GroupBox4_),
+                        static_cast<JobPage*>(GroupBox5_)}) {
+    page->setCommandsLocked(locked);
+  }
+  N2_->setEnabled(!locked);
+}
 
 void TMainForm::handle(const std::function<void()>& body) { guarded(desktop_, this, body); }
 
@@ -322,27 +321,38 @@ void TMainForm::N15Click() {
 }
 
 void TMainForm::N17Click() {
-  // The writer closes its files and deletes its scratch file before the process goes.
+  // A recording that is under way is abandoned: its unfinished video goes, the target keeps
+  // what it held. The writer closes its files and deletes its scratch file before the
+  // process goes.
+  GroupBox6_->abandonRun();
   AviWriter_.reset();
   endProgram_();
 }
 
 void TMainForm::Timer2Timer() {
-  const QString caption = Edit1_->text().isEmpty() ? QStringLiteral("Сохранить проект как")
+  const QString caption = projectCommands_->Edit1()->text().isEmpty() ? QStringLiteral("Сохранить проект как")
                                                    : QStringLiteral("Сохранить");
   if (N16_->text() != caption) N16_->setText(caption);
 }
 
-void TMainForm::AviWriterProgress(TAviComposer&, std::int32_t, bool&) { QCoreApplication::processEvents(); }
+void TMainForm::AviWriterProgress(TAviComposer&, std::int32_t frameCount, bool&) {
+  GroupBox6_->showWriterProgress(frameCount);
+  QCoreApplication::processEvents();
+}
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // A handler that lets pending events run (a recording) finishes first; the window stays on
   // screen until then and closes as soon as it has returned.
   if (runningHandlers() > 0) {
+    // During a recording the first close asks whether to stop it; either way the window
+    // closes once the run has ended.
+    if (!closeDeferred_) GroupBox6_->askToStop();
+    closeDeferred_ = true;
     event->ignore();
     QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
     return;
   }
+  closeDeferred_ = false;
   QMainWindow::closeEvent(event);
 }
 
@@ -359,6 +369,15 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  // Escape anywhere in the window offers to stop a recording.
+  if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+      GroupBox6_->isRecording()) {
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget != nullptr && widget->window() == this) {
+      GroupBox6_->askToStop();
+      return true;
+    }
+  }
   // The menu's shortcuts win over the keys a focused text field would take for itself:
   // Ctrl+X in a number box ends the program instead of cutting text.
   if (event->type() == QEvent::ShortcutOverride) {

@@ -27,6 +27,8 @@ class AudioPage;
 class Desktop;
 class JobPage;
 class PicturesPage;
+class ProjectCommands;
+class StatusHints;
 class RecordingPage;
 class SettingsPage;
 class TAviComposer;
@@ -61,6 +63,8 @@ class TMainForm final : public QMainWindow {
   void N11Click();  // mail
   void N15Click();  // About
   void N17Click();  // end the program at once
+  void N2Click();   // open a project
+  void N16Click();  // save the project
   void Timer2Timer();
   // The writer's progress event during a recording: lets pending events run, so the menus,
   // the tree and the pages stay usable. It never asks the writer to stop.
@@ -83,6 +87,8 @@ class TMainForm final : public QMainWindow {
   SettingsPage* settingsPage() const { return GroupBox5_; }
   RecordingPage* recordingPage() const { return GroupBox6_; }
   TForm1* aboutForm() const { return Form1_.get(); }
+  ProjectCommands* projectCommands() const { return projectCommands_; }
+  StatusHints* statusHints() const { return hints_; }
   const ImageList& imageList() const { return ImageList1_; }
 
   // Runs one handler: a failure that escapes it is shown in the standard error box.
@@ -97,7 +103,8 @@ class TMainForm final : public QMainWindow {
   void FormCreate();
   void buildTree();
   void buildMenu();
-  void buildHiddenControls();
+  // Locks the commands that change the job while a recording runs.
+  void lockJobCommands(bool locked);
   void createWriter();
   void connectHandlers();
   QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
@@ -118,13 +125,14 @@ class TMainForm final : public QMainWindow {
   AudioPage* GroupBox4_ = nullptr;
   SettingsPage* GroupBox5_ = nullptr;
   RecordingPage* GroupBox6_ = nullptr;
+  QAction* N2_ = nullptr;
   QAction* N16_ = nullptr;
   QList<QAction*> menuItems_;
 
-  QTimer* Timer1_ = nullptr;
   QTimer* Timer2_ = nullptr;
-  QTimer* Timer3_ = nullptr;
-  QLineEdit* Edit1_ = nullptr;
+  ProjectCommands* projectCommands_ = nullptr;
+  StatusHints* hints_ = nullptr;
+  bool closeDeferred_ = false;  // a close asked for during a recording waits for its end
 
   std::unique_ptr<TForm1> Form1_;
   bool shownOnce_ = false;

@@ -41,11 +41,16 @@ WelcomePage::WelcomePage(QWidget* parent) : QGroupBox(parent) {
   wizard->setFont(designFont(DesignFamily::Georgia, 12));
   bevel(wizard, "Bevel1", {8, 16, 345, 55}, QFrame::Box);
 
+  // Each button is named after the page it opens, for assistive tools.
   const struct {
     int left;
     const char* picture;
-  } buttons[kWizardButtons] = {{16, "folder_magnifier"}, {83, "sheet_note"}, {149, "sheet_tick_pen"},
-                               {215, "disc_slice"},      {281, "camera_front"}};
+    const char16_t* name;
+  } buttons[kWizardButtons] = {{16, "folder_magnifier", u"Выбор картинок"},
+                               {83, "sheet_note", u"Выбор аудио"},
+                               {149, "sheet_tick_pen", u"Настройки видео"},
+                               {215, "disc_slice", u"Запись"},
+                               {281, "camera_front", u"Просмотр"}};
   for (int i = 0; i < kWizardButtons; ++i) {
     auto* button = new QToolButton(wizard);
     button->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
@@ -55,6 +60,7 @@ WelcomePage::WelcomePage(QWidget* parent) : QGroupBox(parent) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(artworkIcon(QString::fromLatin1(buttons[i].picture)));
     button->setIconSize({32, 32});
+    button->setAccessibleName(QString::fromUtf16(buttons[i].name));
     buttons_[i] = button;
   }
 

@@ -2,6 +2,7 @@
 // audio stream that the save step of the scratch-file mode stores beside the video.
 #include <QString>
 
+#include "engine/composer/audio_file_messages.h"
 #include "engine/composer/avi_composer.h"
 
 namespace moravel {
@@ -17,23 +18,6 @@ bool hasWavExtension(const std::string& path) {
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
   return QString::fromStdString(path.substr(dot)).compare(QStringLiteral(".wav"), Qt::CaseInsensitive) == 0;
-}
-
-std::string openFailureText(avi::HRESULT code) {
-  switch (code) {
-    case avi::REGDB_E_CLASSNOTREG:
-      return "According to the registry, the type of audio file specified in AVIFileOpen does not have a handler to process it.";
-    case avi::AVIERR_BADFORMAT:
-      return "The file could not be read, indicating a corrupt file or an unrecognized format.";
-    case avi::AVIERR_MEMORY:
-      return "The file could not be opened because of insufficient memory.";
-    case avi::AVIERR_FILEREAD:
-      return "A disk error occurred while reading the audio file.";
-    case avi::AVIERR_FILEOPEN:
-      return "A disk error occurred while opening the audio file.";
-    default:
-      return "Unknown error opening audio file";
-  }
 }
 
 }  // namespace
@@ -56,14 +40,14 @@ void TAviComposer::OpenSoundtrack() {
   const avi::HRESULT result = avi::AVIFileOpenA(&opened, WavFileName_, avi::OF_READ);
   if (result != avi::AVIERR_OK) {
     WavFileName_.clear();
-    throw EngineError(openFailureText(result));
+    throw EngineError(audioFileFailureText(result));
   }
   // The source stream and file are released on every path; the editable copy keeps the
   // audio reachable.
   const avi::FileHandle file(opened);
   avi::PAVISTREAM found = nullptr;
   if (avi::AVIFileGetStream(file.get(), &found, avi::streamtypeAUDIO, 0) != avi::AVIERR_OK) {
-    throw EngineError("Unable to get audio stream");
+    throw EngineError(kNoAudioStreamText);
   }
   const avi::StreamHandle source(found);
   avi::PAVISTREAM editable = nullptr;

@@ -5,10 +5,10 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QImageReader>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPropertyAnimation>
+
+#include "job/pages/picture_preview.h"
 
 namespace moravel {
 
@@ -24,22 +24,18 @@ QMessageBox::Icon iconOf(MessageKind kind) {
   return QMessageBox::NoIcon;
 }
 
-// A small preview of the picture under the cursor, beside the file list.
+// The preview pane beside the file list: the picture under the cursor as the engine draws
+// it. The filters carry their patterns twice (see the picture page), so only the
+// descriptions are shown.
 void addPicturePreview(QFileDialog& dialog) {
   auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
   if (grid == nullptr) return;
-  auto* preview = new QLabel(&dialog);
-  preview->setFixedSize(160, 160);
-  preview->setAlignment(Qt::AlignCenter);
-  preview->setFrameShape(QFrame::StyledPanel);
-  grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
-  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
-    QImageReader reader(path);
-    const QSize size = reader.size();
-    if (size.isValid()) reader.setScaledSize(size.scaled(preview->size() - QSize(8, 8), Qt::KeepAspectRatio));
-    const QImage image = reader.read();
-    preview->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
-  });
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  auto* preview = new PicturePreview(&dialog);
+  grid->addWidget(preview, 1, grid->columnCount(), 1, 1);
+  // Room for the pane beside a file list of the usual width.
+  dialog.resize(dialog.sizeHint());
+  QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::showFile);
 }
 
 }  // namespace

@@ -1,7 +1,122 @@
 #include "job/pages/audio_page.h"
 
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "job/desktop/messages.h"
+#include "job/pages/wav_preview_player.h"
+
 namespace moravel {
 
-AudioPage::AudioPage(QWidget* parent) : JobPage(QStringLiteral("GroupBox4"), QStringLiteral("Выбор аудио файла"), parent) {}
+namespace {
+
+// The page's grid: a margin on both sides and the rows below the caption.
+constexpr int kLeft = 16;
+constexpr int kRight = 489;
+constexpr int kButtonWidth = 89;
+constexpr int kButtonHeight = 25;
+
+template <class Control>
+Control* named(Control* control, const char* name) {
+  control->setObjectName(QString::fromLatin1(name));
+  return control;
+}
+
+QLabel* label(QWidget* page, const char* name, const QString& text, const QPoint& at) {
+  auto* label = named(new QLabel(text, page), name);
+  label->move(at);
+  label->resize(label->sizeHint().width(), 17);
+  label->setAccessibleName(text.trimmed());
+  return label;
+}
+
+QPushButton* button(QWidget* page, const char* name, const QString& caption, const QRect& place) {
+  auto* button = named(new QPushButton(caption, page), name);
+  button->setGeometry(place);
+  button->setAccessibleName(caption);
+  return button;
+}
+
+}  // namespace
+
+AudioPage::AudioPage(QWidget* parent, Desktop& desktop)
+    : JobPage(QStringLiteral("GroupBox4"), QStringLiteral("Выбор аудио файла"), desktop, parent),
+      Label1_(label(this, "Label1", QStringLiteral("Музыкальное сопровождение: "), {kLeft, 38})),
+      Button2_(button(this, "Button2", QStringLiteral("Выбрать"),
+                      {Label1_->geometry().right() + 12, 34, kButtonWidth, kButtonHeight})),
+      Label21_(label(this, "Label21", QStringLiteral("Путь к файлу:"), {kLeft, 80})),
+      pathedit_(named(new QLineEdit(this), "pathedit")),
+      MediaPlayer1_(new WavPreviewPlayer(this)),
+      Button8_(button(this, "Button8", QStringLiteral("Очистить"),
+                      {kRight - kButtonWidth + 1, 108, kButtonWidth, kButtonHeight})),
+      Timer3_(new QTimer(this)) {
+  const int pathLeft = Label21_->geometry().right() + 8;
+  pathedit_->setGeometry(pathLeft, 77, kRight - pathLeft + 1, 23);
+  pathedit_->setReadOnly(true);
+  pathedit_->setAccessibleName(QStringLiteral("Путь к файлу"));
+  Label21_->setBuddy(pathedit_);
+  // A long path shows its end, the file's name; the whole path is in the tooltip.
+  connect(pathedit_, &QLineEdit::textChanged, pathedit_, &QLineEdit::setToolTip);
+
+  auto* bevel = named(new QFrame(this), "Bevel3");
+  bevel->setFrameShape(QFrame::HLine);
+  bevel->setFrameShadow(QFrame::Sunken);
+  bevel->setGeometry(8, 148, width() - 16, 2);
+  bevel->setAccessibleName(QStringLiteral("Разделитель"));
+
+  MediaPlayer1_->setGeometry(kLeft, 162, MediaPlayer1_->sizeHint().width(), MediaPlayer1_->sizeHint().height());
+
+  Timer3_->setObjectName(QStringLiteral("Timer3"));
+  Timer3_->setInterval(1);
+
+  connect(Button2_, &QPushButton::clicked, this, [this] { handle([this] { Button2Click(); }); });
+  connect(Button8_, &QPushButton::clicked, this, [this] { handle([this] { Button8Click(); }); });
+  connect(Timer3_, &QTimer::timeout, this, [this] { handle([this] { Timer3Timer(); }); });
+  connect(MediaPlayer1_, &WavPreviewPlayer::refused, this, [this](const QString& message) {
+    handle([this, &message] { say(this->desktop(), window(), MessageKind::Warning, message); });
+  });
+  connect(MediaPlayer1_, &WavPreviewPlayer::failed, this,
+          [this](const QString& message) { showStandardError(this->desktop(), window(), message); });
+}
+
+void AudioPage::Button2Click() {
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::OpenOne;
+  request.filters = QStringList{QStringLiteral("Wave Files (*.wav)")};
+  request.mustExist = true;
+  const QStringList chosen = desktop().chooseFiles(window(), request);
+  if (chosen.isEmpty()) return;
+  pathedit_->setText(chosen.first());
+  MediaPlayer1_->close();
+  // A file that cannot be opened stays chosen: the job names it, and the failure is shown.
+  MediaPlayer1_->open(chosen.first());
+}
+
+void AudioPage::Button8Click() {
+  pathedit_->clear();
+  MediaPlayer1_->close();
+}
+
+void AudioPage::Timer3Timer() {
+  if (pathedit_->text().isEmpty()) return;
+  MediaPlayer1_->close();
+  // Stopped before opening, so a file that cannot be opened is reported once, not at every tick.
+  Timer3_->stop();
+  MediaPlayer1_->open(pathedit_->text());
+}
+
+QString AudioPage::soundtrackPath() const { return pathedit_->text(); }
+
+void AudioPage::setSoundtrackPath(const QString& path) { pathedit_->setText(path); }
+
+void AudioPage::closePlayer() { MediaPlayer1_->close(); }
+
+void AudioPage::setCommandsLocked(bool locked) {
+  Button2_->setEnabled(!locked);
+  Button8_->setEnabled(!locked);
+}
 
 }  // namespace moravel

@@ -1,16 +1,20 @@
 #include "job/pages/job_page.h"
 
+#include "job/desktop/messages.h"
 #include "job/pages/design_fonts.h"
 
 namespace moravel {
 
-JobPage::JobPage(const QString& objectName, const QString& caption, QWidget* parent)
-    : QGroupBox(caption, parent) {
+JobPage::JobPage(const QString& objectName, const QString& caption, Desktop& desktop, QWidget* parent)
+    : QGroupBox(caption, parent), desktop_(desktop) {
   setObjectName(objectName);
+  setAccessibleName(caption);
   setGeometry(kPlace);
   setFont(pageFont());
   setAutoFillBackground(true);  // covers the welcome page beneath it completely
   hide();
 }
+
+void JobPage::handle(const std::function<void()>& body) { guarded(desktop_, window(), body); }
 
 }  // namespace moravel

@@ -4,8 +4,11 @@
 
 #include <QGroupBox>
 #include <QRect>
+#include <functional>
 
 namespace moravel {
+
+class Desktop;
 
 class JobPage : public QGroupBox {
   Q_OBJECT
@@ -13,7 +16,21 @@ class JobPage : public QGroupBox {
   // Place of every job page within the main window's client area.
   static constexpr QRect kPlace{256, 0, 505, 249};
 
-  JobPage(const QString& objectName, const QString& caption, QWidget* parent);
+  JobPage(const QString& objectName, const QString& caption, Desktop& desktop, QWidget* parent);
+
+  Desktop& desktop() const { return desktop_; }
+
+  // Locks or unlocks the commands that change the job (while a recording runs). Navigation
+  // and everything that only shows stays usable.
+  virtual void setCommandsLocked(bool locked) { (void)locked; }
+
+ protected:
+  // Runs one handler: a failure that escapes it is shown in the standard error box, owned by
+  // the main window.
+  void handle(const std::function<void()>& body);
+
+ private:
+  Desktop& desktop_;
 };
 
 }  // namespace moravel

@@ -1,7 +1,313 @@
 #include "job/pages/pictures_page.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QToolTip>
+#include <QUrl>
+#include <utility>
+#include <vector>
+
+#include "job/desktop/messages.h"
+#include "job/pages/natural_order.h"
+
 namespace moravel {
 
-PicturesPage::PicturesPage(QWidget* parent) : JobPage(QStringLiteral("GroupBox3"), QStringLiteral("Выбор и добавление картинок"), parent) {}
+namespace {
+
+constexpr int kEntryHeight = 15;
+
+// Every entry one fixed height; a path too long for the list is shortened in the middle (the
+// file name stays visible) and shown whole in a tool tip.
+class EntryDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {1, kEntryHeight};
+  }
+
+  bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) override {
+    if (event->type() != QEvent::ToolTip || !index.isValid()) {
+      return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+    QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
+    return true;
+  }
+};
+
+// A 16x16 arrow glyph in the given colour, pointing up or down.
+QPixmap arrowPixmap(bool up, const QColor& colour) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath arrow;
+  arrow.moveTo(8, 1);  // tip
+  arrow.lineTo(15, 8);
+  arrow.lineTo(10.5, 8);
+  arrow.lineTo(10.5, 15);
+  arrow.lineTo(5.5, 15);
+  arrow.lineTo(5.5, 8);
+  arrow.lineTo(1, 8);
+  arrow.closeSubpath();
+  if (!up) painter.setTransform(QTransform(1, 0, 0, -1, 0, 16));  // mirrored top to bottom
+  painter.fillPath(arrow, colour);
+  return pixmap;
+}
+
+// The move buttons' glyph; greyed out while the buttons are disabled (Qt's own greying
+// leaves a black glyph black).
+QIcon arrowIcon(bool up) {
+  QIcon icon(arrowPixmap(up, QColor(0, 0, 0)));
+  icon.addPixmap(arrowPixmap(up, QColor(160, 160, 160)), QIcon::Disabled);
+  return icon;
+}
+
+QToolButton* arrowButton(QWidget* parent, const QString& name, const QString& accessible, bool up,
+                         const QRect& place) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  button->setAccessibleName(accessible);
+  button->setIcon(arrowIcon(up));
+  button->setIconSize(QSize(16, 16));
+  button->setGeometry(place);
+  return button;
+}
+
+QPushButton* pushButton(QWidget* parent, const QString& name, const QString& caption,
+                        const QRect& place) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setAccessibleName(caption);
+  button->setGeometry(place);
+  return button;
+}
+
+// The picture dialog's filters: description as shown, patterns Qt matches with.
+QStringList pictureFilters() {
+  static const std::pair<const char16_t*, const char16_t*> kFilters[] = {
+      {u"Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)", u"*.jpg *.jpeg *.bmp *.ico *.emf *.wmf"},
+      {u"JPEG(*.jpg)", u"*.jpg"},
+      {u"JPEG Image File (*.jpeg)", u"*.jpeg"},
+      {u"Bitmap (*.bmp)", u"*.bmp"},
+      {u"*.emf", u"*.emf"},
+      {u"*.wmf", u"*.wmf"},
+  };
+  // Qt takes the last bracketed group as the space-separated pattern list, so the patterns
+  // follow each description in a group of their own; the dialog hides that group again.
+  QStringList filters;
+  for (const auto& [description, patterns] : kFilters) {
+    filters.append(QString::fromUtf16(description) + QStringLiteral(" (") +
+                   QString::fromUtf16(patterns) + u')');
+  }
+  return filters;
+}
+
+// The local files among dropped URLs, in the order given.
+QStringList droppedFiles(const QMimeData* data) {
+  QStringList files;
+  if (data == nullptr || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  }
+  return files;
+}
+
+}  // namespace
+
+PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
+    : JobPage(QStringLiteral("GroupBox3"), QStringLiteral("Выбор и добавление картинок"), desktop,
+              parent),
+      ListBox1_(new QListWidget(this)),
+      SpeedButton8_(arrowButton(this, QStringLiteral("SpeedButton8"), QStringLiteral("Вверх"), true,
+                                QRect(467, 72, 25, 33))),
+      SpeedButton9_(arrowButton(this, QStringLiteral("SpeedButton9"), QStringLiteral("Вниз"), false,
+                                QRect(467, 112, 25, 33))),
+      Button1_(pushButton(this, QStringLiteral("Button1"), QStringLiteral("Добавить картинки"),
+                          QRect(72, 216, 137, 25))),
+      Button10_(pushButton(this, QStringLiteral("Button10"), QStringLiteral("Удалить выбранные"),
+                           QRect(216, 216, 137, 25))),
+      Button4_(pushButton(this, QStringLiteral("Button4"), QStringLiteral("Очистить список"),
+                          QRect(360, 216, 137, 25))) {
+  ListBox1_->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1_->setAccessibleName(QStringLiteral("Список картинок"));
+  ListBox1_->setGeometry(8, 22, 449, 187);
+  ListBox1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  ListBox1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ListBox1_->setUniformItemSizes(true);  // lays out 10,000 entries without measuring each
+  ListBox1_->setTextElideMode(Qt::ElideMiddle);
+  ListBox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ListBox1_->setItemDelegate(new EntryDelegate(ListBox1_));
+  ListBox1_->setAcceptDrops(true);
+  ListBox1_->viewport()->setAcceptDrops(true);
+  ListBox1_->installEventFilter(this);
+  ListBox1_->viewport()->installEventFilter(this);
+
+  connect(Button1_, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(); }); });
+  connect(Button10_, &QPushButton::clicked, this, [this] { handle([this] { Button10Click(); }); });
+  connect(Button4_, &QPushButton::clicked, this, [this] { handle([this] { Button4Click(); }); });
+  connect(SpeedButton8_, &QToolButton::clicked, this,
+          [this] { handle([this] { SpeedButton8Click(); }); });
+  connect(SpeedButton9_, &QToolButton::clicked, this,
+          [this] { handle([this] { SpeedButton9Click(); }); });
+}
+
+void PicturesPage::Button1Click() {
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::OpenMany;
+  request.filters = pictureFilters();
+  request.mustExist = true;
+  request.picturePreview = true;
+  const QStringList chosen = desktop().chooseFiles(window(), request);
+  if (chosen.isEmpty()) return;
+  // A dialog reports a choice of several files in no useful order; people expect theirs.
+  appendPictures(sortedByFileName(chosen));
+}
+
+void PicturesPage::Button10Click() {
+  if (ListBox1_->count() == 0) return;
+  if (say(desktop(), window(), MessageKind::Question,
+          QStringLiteral("Вы уверены, что хотите удалить выделенные элементы?")) !=
+      MessageAnswer::Yes) {
+    return;
+  }
+  // Marks first, then whole runs of selected entries go at once, from the last run to the
+  // first: a selection of thousands scattered entries costs one pass, not one per entry.
+  std::vector<bool> selected(static_cast<std::size_t>(ListBox1_->count()), false);
+  for (const QItemSelectionRange& range : ListBox1_->selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row)
+      selected[static_cast<std::size_t>(row)] = true;
+  }
+  QAbstractItemModel* const model = ListBox1_->model();
+  for (int end = ListBox1_->count(); end > 0;) {
+    if (!selected[static_cast<std::size_t>(end - 1)]) {
+      --end;
+      continue;
+    }
+    int start = end - 1;
+    while (start > 0 && selected[static_cast<std::size_t>(start - 1)]) --start;
+    model->removeRows(start, end - start);
+    end = start;
+  }
+  if (ListBox1_->count() > 0) setFocusEntry(0);
+}
+
+void PicturesPage::Button4Click() {
+  if (ListBox1_->count() == 0) return;
+  if (say(desktop(), window(), MessageKind::Question,
+          QStringLiteral("Вы уверены, что хотите очистить список?")) != MessageAnswer::Yes) {
+    return;
+  }
+  ListBox1_->clear();
+}
+
+void PicturesPage::SpeedButton8Click() {
+  const int c = focusEntry();
+  if (c <= 0) return;
+  moveEntry(c, c - 1);
+}
+
+void PicturesPage::SpeedButton9Click() {
+  const int c = focusEntry();
+  if (c < 0 || c + 1 >= ListBox1_->count()) return;
+  moveEntry(c, c + 1);
+}
+
+void PicturesPage::moveEntry(int from, int to) {
+  // A model move carries the selection along: the moved entry keeps its own mark and every
+  // other entry keeps its mark.
+  ListBox1_->model()->moveRow(QModelIndex(), from, QModelIndex(), to > from ? to + 1 : to);
+  setFocusEntry(to);
+}
+
+QStringList PicturesPage::pictures() const {
+  QStringList list;
+  const int count = ListBox1_->count();
+  list.reserve(count);
+  for (int i = 0; i < count; ++i) list.append(ListBox1_->item(i)->text());
+  return list;
+}
+
+int PicturesPage::pictureCount() const {
+  return ListBox1_->count();
+}
+
+void PicturesPage::setPictures(const QStringList& paths) {
+  ListBox1_->clear();
+  ListBox1_->addItems(paths);  // one insertion for the whole list
+}
+
+void PicturesPage::appendPictures(const QStringList& paths) {
+  ListBox1_->addItems(paths);
+  if (ListBox1_->count() > 0) setFocusEntry(0);
+}
+
+int PicturesPage::focusEntry() const {
+  return ListBox1_->currentRow();
+}
+
+void PicturesPage::setFocusEntry(int position) {
+  ListBox1_->setCurrentRow(position, QItemSelectionModel::NoUpdate);
+}
+
+void PicturesPage::setCommandsLocked(bool locked) {
+  locked_ = locked;
+  for (QWidget* command : {static_cast<QWidget*>(Button1_), static_cast<QWidget*>(Button10_),
+                           static_cast<QWidget*>(Button4_), static_cast<QWidget*>(SpeedButton8_),
+                           static_cast<QWidget*>(SpeedButton9_)}) {
+    command->setEnabled(!locked);
+  }
+}
+
+bool PicturesPage::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ListBox1_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+    if (!locked_) handle([this] { Button10Click(); });
+    return true;
+  }
+  if (watched == ListBox1_->viewport()) {
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!locked_ && !droppedFiles(drag->mimeData()).isEmpty() &&
+            (drag->possibleActions() & Qt::CopyAction)) {
+          drag->setDropAction(Qt::CopyAction);  // the files stay where they are
+          drag->accept();
+        } else {
+          drag->ignore();
+        }
+        return true;
+      }
+      case QEvent::DragLeave:
+        return true;
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = droppedFiles(drop->mimeData());
+        if (locked_ || files.isEmpty()) {
+          drop->ignore();
+          return true;
+        }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        handle([this, &files] { appendPictures(files); });
+        return true;
+      }
+      default:
+        break;
+    }
+  }
+  return JobPage::eventFilter(watched, event);
+}
 
 }  // namespace moravel

@@ -1,14 +1,63 @@
-// The picture list page: the ordered list of pictures that become the video's frames.
+// The picture list page: the ordered list of pictures that become the video's frames. The
+// user adds files through the picture-open dialog (or drops them from a file manager),
+// deletes the selected entries, clears the list, and moves the focus entry up or down.
 #pragma once
 
+#include <QStringList>
+
 #include "job/pages/job_page.h"
+
+class QListWidget;
+class QPushButton;
+class QToolButton;
 
 namespace moravel {
 
 class PicturesPage final : public JobPage {
   Q_OBJECT
  public:
-  explicit PicturesPage(QWidget* parent);
+  PicturesPage(QWidget* parent, Desktop& desktop);
+
+  // --- handlers ---
+  void Button1Click();       // add pictures through the picture-open dialog
+  void Button10Click();      // delete the selected entries, after a question
+  void Button4Click();       // clear the list, after a question
+  void SpeedButton8Click();  // move the focus entry up
+  void SpeedButton9Click();  // move the focus entry down
+
+  // --- what the recording run and project files use ---
+  QStringList pictures() const;                  // every entry, in frame order
+  int pictureCount() const;
+  void setPictures(const QStringList& paths);    // replaces the whole list
+  // Appends paths in the order given and makes entry 0 the focus entry (selection unchanged).
+  void appendPictures(const QStringList& paths);
+  int focusEntry() const;                        // -1 when the list is empty
+  void setFocusEntry(int position);              // moves the focus frame only
+
+  void setCommandsLocked(bool locked) override;
+
+  // --- controls, for the status-bar hints and for tests ---
+  QListWidget* ListBox1() const { return ListBox1_; }
+  QToolButton* SpeedButton8() const { return SpeedButton8_; }
+  QToolButton* SpeedButton9() const { return SpeedButton9_; }
+  QPushButton* Button1() const { return Button1_; }
+  QPushButton* Button10() const { return Button10_; }
+  QPushButton* Button4() const { return Button4_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Moves the entry at from to to (a neighbour) and makes it the focus entry.
+  void moveEntry(int from, int to);
+
+  QListWidget* ListBox1_;
+  QToolButton* SpeedButton8_;
+  QToolButton* SpeedButton9_;
+  QPushButton* Button1_;
+  QPushButton* Button10_;
+  QPushButton* Button4_;
+  bool locked_ = false;
 };
 
 }  // namespace moravel

@@ -1,7 +1,245 @@
 #include "job/pages/recording_page.h"
 
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
+#include "engine/composer/avi_composer.h"
+#include "job/desktop/desktop.h"
+#include "job/desktop/messages.h"
+#include "job/pages/audio_page.h"
+#include "job/pages/pictures_page.h"
+#include "job/pages/settings_page.h"
+#include "job/run/target_recording.h"
+
 namespace moravel {
 
-RecordingPage::RecordingPage(QWidget* parent) : JobPage(QStringLiteral("GroupBox6"), QStringLiteral("Запись видео"), parent) {}
+namespace {
+
+constexpr int kDoneBarPosition = 10000;
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+  auto* control = new QPushButton(caption, parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setAccessibleName(caption);
+  control->setGeometry(place);
+  return control;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, const QRect& place, const QString& accessible) {
+  auto* control = new QLabel(text, parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setAccessibleName(accessible);
+  control->setGeometry(place);
+  return control;
+}
+
+}  // namespace
+
+// The window's side of a run: the status line and the bar follow every picture, and pending
+// events run after each one, so the window stays usable and a stop can be asked for.
+class RecordingPage::RunObserver final : public run::TargetObserver {
+ public:
+  explicit RunObserver(RecordingPage& page) : page_(page) {}
+
+  void recordingInto(const std::string& temporaryPath) override { page_.temporaryFile_ = temporaryPath; }
+  void pictureAdded(int done, int total) override {
+    (void)total;
+    page_.setStatus(QStringLiteral("Добавление кадров... %1/%2").arg(done).arg(page_.job_.pictures.pictureCount()), false);
+    page_.ProgressBar1_->setValue(std::min(done, page_.ProgressBar1_->maximum()));
+    QCoreApplication::processEvents();
+  }
+  void writingOutput() override {
+    page_.setStatus(QStringLiteral("Запись..."), true);
+    QCoreApplication::processEvents();
+  }
+  void saveProgress(int, int) override { QCoreApplication::processEvents(); }
+  bool stopRequested() override { return page_.stopWanted_; }
+
+ private:
+  RecordingPage& page_;
+};
+
+RecordingPage::RecordingPage(QWidget* parent, Desktop& desktop, Job job)
+    : JobPage(QStringLiteral("GroupBox6"), QStringLiteral("Запись видео"), desktop, parent),
+      job_(std::move(job)),
+      Button5_(button(this, "Button5", QStringLiteral("Сохранить как"), {8, 24, 137, 25})),
+      Button6_(button(this, "Button6", QStringLiteral("Начать запись"), {8, 152, 137, 25})),
+      Label10_(label(this, "Label10", QStringLiteral("Имя файла:"), {152, 28, 345, 17}, QStringLiteral("Имя файла"))),
+      Label11_(label(this, "Label11", QString(), {8, 60, 489, 17}, QStringLiteral("Состояние записи"))),
+      GroupBox7_(new QGroupBox(QStringLiteral("Прогресс"), this)),
+      ProgressBar1_(new QProgressBar(GroupBox7_)),
+      Button11_(button(this, "Button11", QStringLiteral("Проиграть видеофайл"), {8, 216, 225, 25})),
+      Button12_(button(this, "Button12", QStringLiteral("Открыть папку с видеофайлом"), {240, 216, 257, 25})) {
+  GroupBox7_->setObjectName(QStringLiteral("GroupBox7"));
+  GroupBox7_->setAccessibleName(GroupBox7_->title());
+  GroupBox7_->setGeometry(8, 84, 489, 57);
+  ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1_->setAccessibleName(QStringLiteral("Прогресс записи"));
+  ProgressBar1_->setGeometry(8, 24, 473, 21);
+  ProgressBar1_->setRange(0, 100);
+  ProgressBar1_->setValue(0);
+  ProgressBar1_->setTextVisible(false);
+  Button11_->setEnabled(false);
+  Button12_->setEnabled(false);
+
+  connect(Button5_, &QPushButton::clicked, this, [this] { handle([this] { Button5Click(); }); });
+  connect(Button6_, &QPushButton::clicked, this, [this] { handle([this] { Button6Click(); }); });
+  connect(Button11_, &QPushButton::clicked, this, [this] { handle([this] { Button11Click(); }); });
+  connect(Button12_, &QPushButton::clicked, this, [this] { handle([this] { Button12Click(); }); });
+}
+
+RecordingPage::~RecordingPage() = default;
+
+void RecordingPage::setStatus(const QString& text, bool repaintNow) {
+  Label11_->setText(text);
+  if (repaintNow) Label11_->repaint();
+}
+
+QString RecordingPage::folderOf(const QString& target) {
+  const qsizetype slash = target.lastIndexOf(u'/');
+  if (slash < 0) return QStringLiteral(".");
+  if (slash == 0) return QStringLiteral("/");
+  return target.left(slash);
+}
+
+void RecordingPage::Button5Click() {
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::Save;
+  request.filters = {QStringLiteral("Avi-Files (*.avi)")};
+  request.defaultSuffix = QStringLiteral("avi");
+  request.overwritePrompt = true;
+  request.fileName = targetName_;
+  const QStringList chosen = desktop().chooseFiles(window(), request);
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return;
+  targetName_ = chosen.front();
+  const std::string target = targetName_.toStdString();
+  job_.writer.filename = target;
+  job_.writer.ScratchFileName = run::scratchNameFor(target);
+  Label10_->setText(QStringLiteral("Имя файла: ") + QFileInfo(targetName_).fileName());
+  Label11_->clear();
+}
+
+void RecordingPage::Button6Click() {
+  if (job_.writer.filename.empty()) {
+    say(desktop(), window(), MessageKind::Warning, QStringLiteral("Сначала выберите куда сохранить видео-файл!"));
+    return;
+  }
+  if (job_.pictures.pictureCount() == 0) {
+    say(desktop(), window(), MessageKind::Warning,
+        QStringLiteral("Ошибка!Запись невозможна!Вы не выбрали изображения!"));
+    return;
+  }
+  job_.statusPanel.clear();
+  Button5_->setEnabled(false);
+  Button6_->setEnabled(false);
+  recording_ = true;
+  stopWanted_ = false;
+  if (job_.lockJobCommands) job_.lockJobCommands(true);
+  try {
+    record();
+  } catch (...) {
+    restoreAfterRun();
+    throw;
+  }
+}
+
+void RecordingPage::record() {
+  job_.audio.closePlayer();
+
+  run::RecordingPlan plan;
+  for (const QString& picture : job_.pictures.pictures()) plan.job.pictures.push_back(picture.toStdString());
+  plan.job.target = job_.writer.filename;
+  plan.job.width = job_.settings.frameWidth();
+  plan.job.height = job_.settings.frameHeight();
+  plan.job.frameTimeMs = job_.settings.frameTime();
+  plan.job.soundtrack = job_.audio.soundtrackPath().toStdString();
+  plan.job.stretch = job_.settings.stretchImages()->isChecked();
+  plan.job.onTheFly = job_.settings.onTheFlyCompression()->isChecked();
+  plan.job.scratchFile = job_.writer.ScratchFileName;
+  // What the settings page shows is what is recorded.
+  plan.pixelFormat = job_.settings.shownPixelFormat();
+  plan.compressor = job_.settings.shownCompressorCode();
+  plan.quality = job_.settings.shownQuality();
+
+  const int total = static_cast<int>(plan.job.pictures.size());
+  ProgressBar1_->setMaximum(total);
+  ProgressBar1_->setValue(0);
+  setStatus(QStringLiteral("Инициализация видео..."), true);
+
+  RunObserver observer(*this);
+  std::vector<std::string> notes;
+  const run::RunResult result = run::recordToTarget(job_.writer, plan, observer, notes);
+  temporaryFile_.clear();
+
+  if (result.stopped) {
+    restoreAfterRun();
+    if (result.targetWritten) {
+      Button11_->setEnabled(true);
+      Button12_->setEnabled(true);
+    }
+    const QString text = result.targetWritten
+                             ? QStringLiteral("Запись остановлена. Видеофайл содержит первые %1 из %2 картинок.")
+                                   .arg(result.framesAdded)
+                                   .arg(total)
+                             : QStringLiteral("Запись остановлена. Видеофайл не создан.");
+    say(desktop(), window(), MessageKind::Information, text);
+    return;
+  }
+  setStatus(QStringLiteral("Готово!..."), false);
+  // The bar shows full unless the list holds more pictures than the done position.
+  ProgressBar1_->setValue(std::min(kDoneBarPosition, ProgressBar1_->maximum()));
+  Button6_->setEnabled(true);
+  Button5_->setEnabled(true);
+  Button11_->setEnabled(true);
+  Button12_->setEnabled(true);
+  recording_ = false;
+  if (job_.lockJobCommands) job_.lockJobCommands(false);
+  say(desktop(), window(), MessageKind::Information, QStringLiteral("Запись успешно завершена!"));
+  Label11_->clear();
+  ProgressBar1_->setValue(0);
+}
+
+void RecordingPage::restoreAfterRun() {
+  temporaryFile_.clear();
+  recording_ = false;
+  Button5_->setEnabled(true);
+  Button6_->setEnabled(true);
+  Label11_->clear();
+  ProgressBar1_->setValue(0);
+  if (job_.lockJobCommands) job_.lockJobCommands(false);
+}
+
+void RecordingPage::showWriterProgress(std::int32_t frameCount) {
+  if (frameCount >= ProgressBar1_->minimum() && frameCount <= ProgressBar1_->maximum()) {
+    ProgressBar1_->setValue(frameCount);
+  }
+}
+
+bool RecordingPage::askToStop() {
+  if (!recording_) return false;
+  if (stopWanted_) return true;
+  if (say(desktop(), window(), MessageKind::Question, QStringLiteral("Остановить запись?")) == MessageAnswer::Yes) {
+    stopWanted_ = true;
+  }
+  return true;
+}
+
+void RecordingPage::abandonRun() {
+  if (!temporaryFile_.empty()) ::unlink(temporaryFile_.c_str());
+  temporaryFile_.clear();
+}
+
+void RecordingPage::Button11Click() { desktop().openPath(targetName_); }
+
+void RecordingPage::Button12Click() { desktop().openPath(folderOf(targetName_)); }
 
 }  // namespace moravel

@@ -1,25 +1,209 @@
 #include "job/pages/settings_page.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <vector>
+
+#include "engine/avi/avi_services.h"
+#include "engine/composer/avi_composer.h"
+#include "job/desktop/desktop.h"
+#include "job/pages/compressor_options_dialog.h"
+#include "job/pages/frame_time_box.h"
+#include "job/run/setting_positions.h"
 
 namespace moravel {
 
 namespace {
 
+// The depth list's texts carry their blanks: they line the digits up in the box.
+const char16_t* const kDepthTexts[] = {u"  1 Bit ", u"  4 Bit  ", u"  8 Bit", u"24 Bit", u"32 Bit"};
+const char16_t* const kQualityTexts[] = {u"Самое высокое", u"Очень высокое", u"Высокое", u"Среднее", u"Низкое"};
+
+template <class Control>
+Control* placed(Control* control, const char* name, const QRect& place) {
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(place);
+  return control;
+}
+
+QSpinBox* sizeBox(QWidget* page, const char* name, int maximum, int start, const QRect& place) {
+  auto* box = placed(new QSpinBox(page), name, place);
+  box->setRange(0, maximum);
+  box->setValue(start);
+  box->setSingleStep(1);
+  box->setAccelerated(false);
+  box->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
+  return box;
+}
+
+QComboBox* listBox(QWidget* page, const char* name, const QRect& place) {
+  auto* box = placed(new QComboBox(page), name, place);
+  box->setEditable(false);
+  box->setMaxVisibleItems(16);
+  return box;
+}
+
 QCheckBox* hiddenSwitch(QWidget* page, const char* name, const QString& caption, const QRect& place) {
-  auto* box = new QCheckBox(caption, page);
-  box->setObjectName(QString::fromLatin1(name));
-  box->setGeometry(place);
+  auto* box = placed(new QCheckBox(caption, page), name, place);
   box->setChecked(true);
   box->hide();
   return box;
 }
 
+// A key that types a character (Backspace and Enter included); Tab still moves the focus.
+bool typesCharacter(const QKeyEvent& key) {
+  if (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab) return false;
+  return !key.text().isEmpty();
+}
+
 }  // namespace
 
-SettingsPage::SettingsPage(QWidget* parent)
-    : JobPage(QStringLiteral("GroupBox5"), QStringLiteral("Настройки видео"), parent),
+SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writer)
+    : JobPage(QStringLiteral("GroupBox5"), QStringLiteral("Настройки видео"), desktop, parent),
+      writer_(writer),
+      SpinEdit1_(sizeBox(this, "SpinEdit1", 1024, 800, {8, 40, 89, 24})),
+      SpinEdit2_(sizeBox(this, "SpinEdit2", 768, 600, {104, 40, 89, 24})),
+      SpinEdit3_(placed(new FrameTimeBox(this), "SpinEdit3", {208, 40, 89, 24})),
+      ComboBox1_(listBox(this, "ComboBox1", {320, 40, 81, 23})),
+      ComboBox2_(listBox(this, "ComboBox2", {8, 91, 249, 23})),
+      ComboBox3_(listBox(this, "ComboBox3", {272, 91, 129, 23})),
+      Button3_(placed(new QPushButton(QStringLiteral("Опции сжатия(настройка кодека)"), this), "Button3",
+                      {168, 120, 233, 25})),
       CheckBox1_(hiddenSwitch(this, "CheckBox1", QStringLiteral("Stretch Images"), {264, 192, 121, 17})),
-      CheckBox2_(hiddenSwitch(this, "CheckBox2", QStringLiteral("On-the-fly compression"), {32, 192, 217, 17})) {}
+      CheckBox2_(hiddenSwitch(this, "CheckBox2", QStringLiteral("On-the-fly compression"), {32, 192, 217, 17})) {
+  SpinEdit3_->setValue(1000);
+  for (const char16_t* text : kDepthTexts) ComboBox1_->addItem(QString::fromUtf16(text));
+  ComboBox1_->setCurrentIndex(4);
+  for (const char16_t* text : kQualityTexts) ComboBox3_->addItem(QString::fromUtf16(text));
+  ComboBox3_->setCurrentIndex(1);
+
+  // Each box has its label above it; the label names the box for assistive tools too.
+  const struct {
+    const char* name;
+    const char16_t* text;
+    QPoint at;
+    QWidget* box;
+  } labels[] = {
+      {"Label4", u"Ширина кадра", {8, 16}, SpinEdit1_},    {"Label5", u"Высота кадра", {104, 16}, SpinEdit2_},
+      {"Label7", u"Время кадра(сек)", {208, 16}, SpinEdit3_}, {"Label6", u"Фомат пикселей", {320, 16}, ComboBox1_},
+      {"Label8", u"Сжатие(кодек)", {8, 72}, ComboBox2_},   {"Label12", u"Уровень сжатия", {296, 72}, ComboBox3_},
+  };
+  for (const auto& each : labels) {
+    auto* label = new QLabel(QString::fromUtf16(each.text), this);
+    label->setObjectName(QString::fromLatin1(each.name));
+    label->move(each.at);
+    label->resize(label->sizeHint().width(), 15);
+    label->setBuddy(each.box);
+    each.box->setAccessibleName(label->text());
+    labels_.append(label);
+  }
+  Button3_->setAccessibleName(Button3_->text());
+  CheckBox1_->setAccessibleName(CheckBox1_->text());
+  CheckBox2_->setAccessibleName(CheckBox2_->text());
+
+  for (QWidget* box : {static_cast<QWidget*>(SpinEdit1_), static_cast<QWidget*>(SpinEdit2_),
+                       static_cast<QWidget*>(ComboBox1_), static_cast<QWidget*>(ComboBox2_),
+                       static_cast<QWidget*>(ComboBox3_)}) {
+    box->installEventFilter(this);
+  }
+  // activated is the user's choice only; setting a position from the program does not emit it.
+  connect(ComboBox1_, &QComboBox::activated, this, [this] { handle([this] { ComboBox1Change(); }); });
+  connect(ComboBox2_, &QComboBox::activated, this, [this] { handle([this] { ComboBox2Change(); }); });
+  connect(ComboBox3_, &QComboBox::activated, this, [this] { handle([this] { ComboBox3Change(); }); });
+  connect(Button3_, &QPushButton::clicked, this, [this] { handle([this] { Button3Click(); }); });
+
+  avi::ICSetConfigureDialogProvider(
+      [this](void* owner, const std::string& compressorName, codecs::CompressorSettings& settings) {
+        CompressorOptionsDialog dialog(static_cast<QWidget*>(owner), QString::fromStdString(compressorName), settings);
+        if (this->desktop().runModal(dialog) == QDialog::Accepted) dialog.applyTo(settings);
+      });
+}
+
+SettingsPage::~SettingsPage() { avi::ICSetConfigureDialogProvider({}); }
+
+bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && typesCharacter(*static_cast<QKeyEvent*>(event))) {
+    return true;  // the number boxes step with their buttons and arrows; the lists do not jump to letters
+  }
+  return JobPage::eventFilter(watched, event);
+}
+
+void SettingsPage::ComboBox1Change() {
+  if (const auto depth = run::pixelFormatAt(ComboBox1_->currentIndex())) writer_.setPixelFormat(*depth);
+  RefreshCompressorList();
+}
+
+void SettingsPage::ComboBox2Change() { writer_.SelectCompressor(shownCompressorCode()); }
+
+void SettingsPage::ComboBox3Change() { writer_.SetQualityLevel(shownQuality()); }
+
+void SettingsPage::Button3Click() {
+  if (ComboBox2_->currentIndex() > 0) writer_.ConfigureCompressor(window());
+}
+
+void SettingsPage::RefreshCompressorList() {
+  const int position = ComboBox2_->currentIndex();
+  std::vector<std::string> list;
+  writer_.ListCompressors(list);
+  ComboBox2_->clear();
+  for (const std::string& entry : list) ComboBox2_->addItem(QString::fromStdString(entry));
+  ComboBox2_->setCurrentIndex(position >= 0 && position < ComboBox2_->count() ? position : 0);
+  // The entry now shown is what the next recording uses, even when it names another
+  // compressor than before.
+  writer_.SelectCompressor(shownCompressorCode());
+}
+
+void SettingsPage::applyShownSettings() {
+  if (const auto depth = run::pixelFormatAt(ComboBox1_->currentIndex())) writer_.setPixelFormat(*depth);
+  writer_.SetQualityLevel(shownQuality());
+  RefreshCompressorList();
+}
+
+std::int32_t SettingsPage::frameWidth() const { return SpinEdit1_->value(); }
+std::int32_t SettingsPage::frameHeight() const { return SpinEdit2_->value(); }
+std::int32_t SettingsPage::frameTime() const { return SpinEdit3_->value(); }
+
+std::string SettingsPage::shownCompressorCode() const {
+  if (ComboBox2_->currentIndex() < 1) return {};
+  return ComboBox2_->currentText().left(4).toStdString();
+}
+
+TPixelFormat SettingsPage::shownPixelFormat() const {
+  return run::pixelFormatAt(ComboBox1_->currentIndex()).value_or(writer_.pixelFormat());
+}
+
+std::int32_t SettingsPage::shownQuality() const { return run::qualityAt(ComboBox3_->currentIndex()); }
+
+QString SettingsPage::widthText() const { return SpinEdit1_->text(); }
+QString SettingsPage::heightText() const { return SpinEdit2_->text(); }
+QString SettingsPage::timeText() const { return SpinEdit3_->text(); }
+void SettingsPage::setWidthText(const QString& text) { SpinEdit1_->setValue(wholeNumberOrZero(text)); }
+void SettingsPage::setHeightText(const QString& text) { SpinEdit2_->setValue(wholeNumberOrZero(text)); }
+void SettingsPage::setTimeText(const QString& text) { SpinEdit3_->setText(text); }
+int SettingsPage::depthPosition() const { return ComboBox1_->currentIndex(); }
+int SettingsPage::compressorPosition() const { return ComboBox2_->currentIndex(); }
+int SettingsPage::qualityPosition() const { return ComboBox3_->currentIndex(); }
+
+namespace {
+void setPosition(QComboBox* box, int position) {
+  // A number outside the list leaves no entry selected.
+  box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
+}
+}  // namespace
+
+void SettingsPage::setDepthPosition(int position) { setPosition(ComboBox1_, position); }
+void SettingsPage::setCompressorPosition(int position) { setPosition(ComboBox2_, position); }
+void SettingsPage::setQualityPosition(int position) { setPosition(ComboBox3_, position); }
+
+void SettingsPage::setCommandsLocked(bool locked) {
+  for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1_, SpinEdit2_, SpinEdit3_, ComboBox1_,
+                                                          ComboBox2_, ComboBox3_, Button3_}) {
+    control->setEnabled(!locked);
+  }
+}
 
 }  // namespace moravel

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "job/project/ini_error.h"
 #include "job/project/safe_file_write.h"
@@ -112,17 +113,26 @@ ProjectFile projectFromIni(const IniDocument& ini) {
   return project;
 }
 
-ProjectFile readProjectFile(const std::string& path, const IniLimits& limits) {
+IniDocument readProjectDocument(const std::string& path, const IniLimits& limits) {
   const std::string bytes = readBounded(path, limits.maxFileBytes);
   try {
     // The layout's own characters are ASCII in both encodings, so the file is split first
     // and its texts decoded after; the limits then apply to the file as it is on disk.
     IniDocument ini = IniDocument::parse(bytes, limits);
     if (!isValidUtf8(bytes)) ini.recode(cp1251ToUtf8);
-    return projectFromIni(ini);
+    return ini;
   } catch (const IniFormatError& e) {
     cannotRead(path, e.what());
   }
+}
+
+ProjectFile readProjectFile(const std::string& path, const IniLimits& limits) {
+  return projectFromIni(readProjectDocument(path, limits));
+}
+
+std::string besideProject(const std::string& path, const std::string& projectPath) {
+  if (path.empty() || path.front() == '/') return path;
+  return (std::filesystem::path(projectPath).parent_path() / path).lexically_normal().string();
 }
 
 void saveProjectFile(const std::string& path, const ProjectFile& project, const SaveHooks& hooks) {

@@ -46,6 +46,13 @@ ProjectFile projectFromIni(const IniDocument& ini);
 // regular files are read, at most limits.maxFileBytes of them. Throws ProjectError.
 ProjectFile readProjectFile(const std::string& path, const IniLimits& limits = {});
 
+// The decoded INI text of a project file, as readProjectFile reads it.
+IniDocument readProjectDocument(const std::string& path, const IniLimits& limits = {});
+
+// A relative path in a project names a file beside the project, so that a folder holding a
+// project and its pictures can be moved as a whole. Absolute and empty paths stay as they are.
+std::string besideProject(const std::string& path, const std::string& projectPath);
+
 // Test seam: called after the new content is safely on disk beside the target and before it
 // replaces the target.
 struct SaveHooks {

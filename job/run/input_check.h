@@ -1,13 +1,17 @@
-// Checks made before a batch recording starts, so that it does not fail after minutes of
-// work on a file that was never there.
+// Checks made before a recording starts, so that it does not fail after minutes of work on a
+// file that was never there.
 #pragma once
+
+#include <cstddef>
 
 #include "job/run/recording_job.h"
 
 namespace moravel::run {
 
 // Every picture and the soundtrack must be a readable regular file, the target must not be
-// one of them, and the target's folder must be one we can write into. Throws RecordingError naming the first file that fails and the reason.
-void checkInputFiles(const RecordingJob& job);
+// one of them, and the target's folder must be one we can write into. Throws RecordingError
+// with one line per file that fails (the file and the reason), at most maxLines of them and
+// then a line saying how many more there are.
+void checkInputFiles(const RecordingJob& job, std::size_t maxLines = 20);
 
 }  // namespace moravel::run

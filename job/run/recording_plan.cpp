@@ -11,13 +11,6 @@ namespace moravel::run {
 
 namespace {
 
-// A relative path in a project names a file beside the project, so that a folder holding a
-// project and its pictures can be moved as a whole.
-std::string besideProject(const std::string& path, const std::string& projectPath) {
-  if (path.empty() || path.front() == '/') return path;
-  return (std::filesystem::path(projectPath).parent_path() / path).lexically_normal().string();
-}
-
 void checkRange(const char* what, std::int64_t value, std::int64_t min, std::int64_t max) {
   if (value < min || value > max) {
     throw RecordingError(std::string(what) + " " + std::to_string(value) + " is out of range (" +
@@ -30,7 +23,7 @@ void checkRange(const char* what, std::int64_t value, std::int64_t min, std::int
 void applyProject(RecordingPlan& plan, const project::ProjectFile& project, const std::string& projectPath) {
   plan.job.pictures.clear();
   plan.job.pictures.reserve(project.pictures.size());
-  for (const std::string& picture : project.pictures) plan.job.pictures.push_back(besideProject(picture, projectPath));
+  for (const std::string& picture : project.pictures) plan.job.pictures.push_back(project::besideProject(picture, projectPath));
   if (project.width) plan.job.width = *project.width;
   if (project.height) plan.job.height = *project.height;
   if (project.time && !project.time->empty()) {
@@ -49,7 +42,7 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
     plan.compressor.clear();
     plan.compressorPosition = *project.codec;
   }
-  if (project.musicPath) plan.job.soundtrack = besideProject(*project.musicPath, projectPath);
+  if (project.musicPath) plan.job.soundtrack = project::besideProject(*project.musicPath, projectPath);
 }
 
 void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits& limits) {

@@ -31,6 +31,8 @@ class ProgressHandlerScope {
  public:
   ProgressHandlerScope(TAviComposer& writer, TProgressEvent handler)
       : writer_(writer), saved_(std::exchange(writer.OnProgress, std::move(handler))) {}
+  // The handler the writer had before the run: it still hears of the frames added.
+  const TProgressEvent& saved() const { return saved_; }
   ~ProgressHandlerScope() { writer_.OnProgress = std::move(saved_); }
   ProgressHandlerScope(const ProgressHandlerScope&) = delete;
   ProgressHandlerScope& operator=(const ProgressHandlerScope&) = delete;
@@ -66,8 +68,10 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   enum class Phase { Adding, Saving } phase = Phase::Adding;
   bool stopBeforeSave = false;
 
-  ProgressHandlerScope handler(writer, [&](TAviComposer&, std::int32_t frameCount, bool& abort) {
+  const ProgressHandlerScope* scope = nullptr;
+  const ProgressHandlerScope handler(writer, [&](TAviComposer& sender, std::int32_t frameCount, bool& abort) {
     if (phase == Phase::Adding) {
+      if (scope != nullptr && scope->saved()) scope->saved()(sender, frameCount, abort);
       // On the fly the writer's abort ends the adding at once; in the scratch-file mode the
       // frames so far still have to be saved, so the run only stops feeding it.
       if (job.onTheFly && observer.stopRequested()) abort = true;
@@ -76,6 +80,7 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
     observer.saveProgress(frameCount, result.framesAdded);
     if (!stopBeforeSave && observer.stopRequested()) abort = true;
   });
+  scope = &handler;
 
   writer.Width = job.width;
   writer.Height = job.height;

@@ -31,10 +31,22 @@ class FakeDesktop final : public Desktop {
   QList<int> fades;                        // durations of fade-outs
   // What "the user" does while a modal dialog is open; closes it at once when empty.
   std::function<void(QDialog&)> whileModal;
+  // Called while a message box is "open", before it is answered.
+  std::function<void(const Message&)> onMessage;
+
+  // The texts of the boxes of one kind, in the order shown.
+  QList<QString> texts(MessageKind kind) const {
+    QList<QString> found;
+    for (const Message& m : messages) {
+      if (m.kind == kind) found.append(m.text);
+    }
+    return found;
+  }
 
   MessageAnswer message(QWidget* owner, const QString& caption, const QString& text,
                         MessageKind kind) override {
     messages.append({owner, caption, text, kind});
+    if (onMessage) onMessage(messages.back());
     if (!answers.isEmpty()) return answers.takeFirst();
     return kind == MessageKind::Question ? MessageAnswer::Yes : MessageAnswer::Ok;
   }

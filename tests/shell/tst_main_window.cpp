@@ -155,7 +155,9 @@ class MainWindowTest : public QObject {
     QCOMPARE(writer->Height, 150);
     QCOMPARE(writer->FrameTime, 100);
     QVERIFY(writer->Stretch);
-    QCOMPARE(writer->pixelFormat(), TPixelFormat::pf24bit);
+    // The settings page hands what it shows to the writer from the start.
+    QCOMPARE(writer->pixelFormat(), TPixelFormat::pf32bit);
+    QCOMPARE(writer->quality(), 9000);
 
     QVERIFY(f.window.aboutForm() != nullptr && !f.window.aboutForm()->isVisible());
     QVERIFY(f.desktop.messages.isEmpty());
@@ -282,7 +284,8 @@ class MainWindowTest : public QObject {
       preview(f);
       QCOMPARE(f.lastWarning(), u"Вы не создали видео файл!"_s);
       QVERIFY(f.desktop.openedPaths.isEmpty());
-      f.window.recordingPage()->setTargetName(u"/tmp/holiday video.avi"_s);
+      f.desktop.chosenFiles.append({u"/tmp/holiday video.avi"_s});
+      f.window.recordingPage()->Button5Click();
       preview(f);
       QCOMPARE(f.desktop.messages.size(), 1);
       QCOMPARE(f.desktop.openedPaths, QList<QString>{u"/tmp/holiday video.avi"_s});

@@ -1,0 +1,22 @@
+#include "engine/composer/audio_file_messages.h"
+
+namespace moravel {
+
+std::string audioFileFailureText(avi::HRESULT code) {
+  switch (code) {
+    case avi::REGDB_E_CLASSNOTREG:
+      return "According to the registry, the type of audio file specified in AVIFileOpen does not have a handler to process it.";
+    case avi::AVIERR_BADFORMAT:
+      return "The file could not be read, indicating a corrupt file or an unrecognized format.";
+    case avi::AVIERR_MEMORY:
+      return "The file could not be opened because of insufficient memory.";
+    case avi::AVIERR_FILEREAD:
+      return "A disk error occurred while reading the audio file.";
+    case avi::AVIERR_FILEOPEN:
+      return "A disk error occurred while opening the audio file.";
+    default:
+      return "Unknown error opening audio file";
+  }
+}
+
+}  // namespace moravel

@@ -1,0 +1,317 @@
+// The video settings page: start values and layout, the compressor list's position rules,
+// what reaches the writer and when, key handling, and the compressor options dialog.
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include "engine/avi/avi_services.h"
+#include "engine/codecs/compressor.h"
+#include "engine/composer/avi_composer.h"
+#include "job/pages/compressor_options_dialog.h"
+#include "job/pages/frame_time_box.h"
+#include "job/pages/settings_page.h"
+#include "tests/shell/fake_desktop.h"
+
+using namespace moravel;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The page on a plain window, with the writer as the main window creates it and the page's
+// start-up hand-over done.
+struct Fixture {
+  testing::FakeDesktop desktop;
+  QWidget window;
+  TAviComposer writer;
+  SettingsPage page{&window, desktop, writer};
+
+  Fixture() {
+    writer.Width = 200;
+    writer.Height = 150;
+    window.resize(800, 300);
+    page.show();
+    window.show();
+    page.applyShownSettings();
+  }
+  // Chooses an entry as a user does: focus the list and walk to it with the arrow keys.
+  void choose(QComboBox* box, int position) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < position; ++i) QTest::keyClick(box, Qt::Key_Down);
+  }
+  int errors() const {
+    int count = 0;
+    for (const auto& m : desktop.messages) count += m.kind == MessageKind::Error ? 1 : 0;
+    return count;
+  }
+};
+
+int indexOfCode(QComboBox* box, const QString& code) {
+  for (int i = 1; i < box->count(); ++i) {
+    if (box->itemText(i).startsWith(code + u' ')) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+class SettingsPageTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startState() {
+    Fixture f;
+    QCOMPARE(f.page.objectName(), u"GroupBox5"_s);
+    QCOMPARE(f.page.title(), u"Настройки видео"_s);
+    QCOMPARE(f.page.frameWidth(), 800);
+    QCOMPARE(f.page.frameHeight(), 600);
+    QCOMPARE(f.page.frameTime(), 1000);
+    QCOMPARE(f.page.ComboBox1()->currentText(), u"32 Bit"_s);
+    QCOMPARE(f.page.ComboBox3()->currentText(), u"Очень высокое"_s);
+    QCOMPARE(f.page.ComboBox2()->currentIndex(), 0);
+    QCOMPARE(f.page.ComboBox2()->itemText(0), u"No Compression"_s);
+    const QStringList depths = {u"  1 Bit "_s, u"  4 Bit  "_s, u"  8 Bit"_s, u"24 Bit"_s, u"32 Bit"_s};
+    for (int i = 0; i < depths.size(); ++i) QCOMPARE(f.page.ComboBox1()->itemText(i), depths[i]);
+    QVERIFY(f.page.stretchImages()->isChecked() && f.page.stretchImages()->isHidden());
+    QVERIFY(f.page.onTheFlyCompression()->isChecked() && f.page.onTheFlyCompression()->isHidden());
+    // What the page shows is what the writer records with.
+    QCOMPARE(f.writer.pixelFormat(), TPixelFormat::pf32bit);
+    QCOMPARE(f.writer.quality(), 9000);
+    QCOMPARE(f.writer.compressorCode(), std::string());
+  }
+
+  void layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("accessible");
+    QTest::newRow("width") << u"SpinEdit1"_s << QRect(8, 40, 89, 24) << u"Ширина кадра"_s;
+    QTest::newRow("height") << u"SpinEdit2"_s << QRect(104, 40, 89, 24) << u"Высота кадра"_s;
+    QTest::newRow("time") << u"SpinEdit3"_s << QRect(208, 40, 89, 24) << u"Время кадра(сек)"_s;
+    QTest::newRow("depth") << u"ComboBox1"_s << QRect(320, 40, 81, 23) << u"Фомат пикселей"_s;
+    QTest::newRow("compressor") << u"ComboBox2"_s << QRect(8, 91, 249, 23) << u"Сжатие(кодек)"_s;
+    QTest::newRow("quality") << u"ComboBox3"_s << QRect(272, 91, 129, 23) << u"Уровень сжатия"_s;
+    QTest::newRow("options") << u"Button3"_s << QRect(168, 120, 233, 25) << u"Опции сжатия(настройка кодека)"_s;
+    QTest::newRow("width label") << u"Label4"_s << QRect(8, 16, -1, 15) << QString();
+    QTest::newRow("quality label") << u"Label12"_s << QRect(296, 72, -1, 15) << QString();
+  }
+  void layout() {
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, accessible);
+    Fixture f;
+    auto* control = f.page.findChild<QWidget*>(name);
+    QVERIFY(control != nullptr);
+    QCOMPARE(control->pos(), place.topLeft());
+    QCOMPARE(control->height(), place.height());
+    if (place.width() > 0) QCOMPARE(control->width(), place.width());
+    if (!accessible.isEmpty()) QCOMPARE(control->accessibleName(), accessible);
+  }
+
+  // The list keeps its position over a refill, not its compressor, and hands what it now
+  // shows to the writer.
+  void compressorListPositionRule_data() {
+    QTest::addColumn<int>("fromDepth");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("toDepth");
+    QTest::addColumn<int>("expectedPosition");
+    QTest::newRow("position beyond the new list falls back to entry 0") << 3 << u"ZMBV"_s << 0 << 0;
+    QTest::newRow("position kept, another compressor now") << 3 << u"H264"_s << 2 << 2;
+    QTest::newRow("same list") << 4 << u"MJPG"_s << 3 << 1;
+    QTest::newRow("no compression stays") << 4 << QString() << 0 << 0;
+  }
+  void compressorListPositionRule() {
+    QFETCH(int, fromDepth);
+    QFETCH(QString, code);
+    QFETCH(int, toDepth);
+    QFETCH(int, expectedPosition);
+    Fixture f;
+    f.choose(f.page.ComboBox1(), fromDepth);
+    const int position = code.isEmpty() ? 0 : indexOfCode(f.page.ComboBox2(), code);
+    QVERIFY(position >= 0);
+    f.choose(f.page.ComboBox2(), position);
+    QCOMPARE(f.writer.compressorCode(), code.toStdString());
+
+    f.choose(f.page.ComboBox1(), toDepth);
+    QCOMPARE(f.page.ComboBox2()->currentIndex(), expectedPosition);
+    QCOMPARE(f.writer.compressorCode(), f.page.shownCompressorCode());
+    QCOMPARE(f.errors(), 0);
+  }
+
+  void depthAndQualityReachTheWriter_data() {
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1 bit, best") << 0 << int(TPixelFormat::pf1bit) << 0 << 10000;
+    QTest::newRow("4 bit, high") << 1 << int(TPixelFormat::pf4bit) << 2 << 8000;
+    QTest::newRow("8 bit, medium") << 2 << int(TPixelFormat::pf8bit) << 3 << 6000;
+    QTest::newRow("24 bit, low") << 3 << int(TPixelFormat::pf24bit) << 4 << 4000;
+  }
+  void depthAndQualityReachTheWriter() {
+    QFETCH(int, depth);
+    QFETCH(int, format);
+    QFETCH(int, quality);
+    QFETCH(int, value);
+    Fixture f;
+    f.choose(f.page.ComboBox1(), depth);
+    f.choose(f.page.ComboBox3(), quality);
+    QCOMPARE(int(f.writer.pixelFormat()), format);
+    QCOMPARE(f.writer.quality(), value);
+    std::vector<std::string> expected;
+    f.writer.ListCompressors(expected);
+    QCOMPARE(f.page.ComboBox2()->count(), int(expected.size()));
+  }
+
+  void programSetPositionsRunNoHandler() {
+    Fixture f;
+    f.page.setDepthPosition(0);
+    f.page.setQualityPosition(4);
+    f.page.setCompressorPosition(2);
+    QCOMPARE(f.writer.pixelFormat(), TPixelFormat::pf32bit);
+    QCOMPARE(f.writer.quality(), 9000);
+    QCOMPARE(f.writer.compressorCode(), std::string());
+    // A position outside a list leaves it with no entry; no quality selected means the best.
+    f.page.setQualityPosition(7);
+    QCOMPARE(f.page.ComboBox3()->currentIndex(), -1);
+    QCOMPARE(f.page.shownQuality(), 10000);
+  }
+
+  void noCompressionAfterACompressor() {
+    Fixture f;
+    f.choose(f.page.ComboBox2(), indexOfCode(f.page.ComboBox2(), u"FFV1"_s));
+    QCOMPARE(f.writer.compressorCode(), std::string("FFV1"));
+    f.choose(f.page.ComboBox2(), 0);
+    QCOMPARE(f.writer.compressorCode(), std::string());
+  }
+
+  void sizeBoxKeys_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("typed digit discarded") << 800 << QList<int>{} << u"5"_s << 800;
+    QTest::newRow("backspace discarded") << 800 << QList<int>{Qt::Key_End, Qt::Key_Backspace} << QString() << 800;
+    QTest::newRow("up steps") << 800 << QList<int>{Qt::Key_Up} << QString() << 801;
+    QTest::newRow("up at the top stays") << 1024 << QList<int>{Qt::Key_Up} << QString() << 1024;
+    QTest::newRow("down at 0 stays") << 0 << QList<int>{Qt::Key_Down} << QString() << 0;
+  }
+  void sizeBoxKeys() {
+    QFETCH(int, start);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    Fixture f;
+    QSpinBox* box = f.page.SpinEdit1();
+    box->setValue(start);
+    box->setFocus();
+    for (const int key : keys) QTest::keyClick(box, Qt::Key(key));
+    if (!typed.isEmpty()) QTest::keyClicks(box, typed);
+    QCOMPARE(f.page.frameWidth(), expected);
+  }
+
+  void frameTimeKeys_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("minus five") << u"-5"_s << u"-5"_s << -5;
+    QTest::newRow("empty reads as zero") << QString() << QString() << 0;
+    QTest::newRow("a fraction reads as zero") << u"1.5"_s << u"1.5"_s << 0;
+    QTest::newRow("letters refused") << u"2a0x"_s << u"20"_s << 20;
+    QTest::newRow("plus sign") << u"+7"_s << u"+7"_s << 7;
+  }
+  void frameTimeKeys() {
+    QFETCH(QString, typed);
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    Fixture f;
+    FrameTimeBox* box = f.page.SpinEdit3();
+    box->setText({});
+    box->setFocus();
+    QTest::keyClicks(box, typed);
+    QTest::keyClick(box, Qt::Key_Return);  // refused: the text stays
+    QCOMPARE(box->text(), text);
+    QCOMPARE(f.page.frameTime(), value);
+  }
+
+  void frameTimeStepsWithoutBounds() {
+    Fixture f;
+    FrameTimeBox* box = f.page.SpinEdit3();
+    box->setValue(0);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(f.page.frameTime(), -1);
+    box->setValue(std::numeric_limits<std::int32_t>::max());
+    QTest::keyClick(box, Qt::Key_Up);
+    QCOMPARE(f.page.frameTime(), std::numeric_limits<std::int32_t>::max());
+  }
+
+  void listsIgnoreLetters() {
+    Fixture f;
+    QComboBox* quality = f.page.ComboBox3();
+    quality->setFocus();
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"Н"_s);  // would jump to "Низкое"
+    QApplication::sendEvent(quality, &letter);
+    QCOMPARE(quality->currentIndex(), 1);
+    QCOMPARE(f.writer.quality(), 9000);
+    QTest::keyClick(quality, Qt::Key_End);
+    QCOMPARE(quality->currentIndex(), 4);
+    QCOMPARE(f.writer.quality(), 4000);
+  }
+
+  void compressorOptions() {
+    Fixture f;
+    // No compressor shown: nothing opens.
+    f.page.Button3()->click();
+    QVERIFY(f.desktop.modalRuns.isEmpty());
+    // A compressor without settings opens nothing either.
+    f.choose(f.page.ComboBox2(), indexOfCode(f.page.ComboBox2(), u"FFV1"_s));
+    f.page.Button3()->click();
+    QVERIFY(f.desktop.modalRuns.isEmpty());
+
+    f.choose(f.page.ComboBox2(), indexOfCode(f.page.ComboBox2(), u"MJPG"_s));
+    codecs::Compressor* mjpg = codecs::CompressorTable::instance().find(avi::mmioStringToFOURCCA("MJPG", 0));
+    QVERIFY(mjpg != nullptr);
+    const int before = mjpg->settings().items().at(0).current;
+    const int other = (before + 1) % int(mjpg->settings().items().at(0).choices.size());
+
+    // Cancel changes nothing.
+    f.desktop.whileModal = [&](QDialog& dialog) {
+      auto& options = static_cast<CompressorOptionsDialog&>(dialog);
+      QCOMPARE(options.choiceBoxes().size(), 1);
+      QCOMPARE(options.choiceBoxes().at(0)->currentIndex(), before);
+      options.choiceBoxes().at(0)->setCurrentIndex(other);
+      dialog.reject();
+    };
+    f.page.Button3()->click();
+    QCOMPARE(f.desktop.modalRuns.size(), 1);
+    QCOMPARE(mjpg->settings().items().at(0).current, before);
+
+    // OK applies to the next recording.
+    f.desktop.whileModal = [&](QDialog& dialog) {
+      static_cast<CompressorOptionsDialog&>(dialog).choiceBoxes().at(0)->setCurrentIndex(other);
+      dialog.accept();
+    };
+    f.page.Button3()->click();
+    QCOMPARE(mjpg->settings().items().at(0).current, other);
+    mjpg->settings().items().at(0).current = before;
+  }
+
+  void lockedWhileRecording() {
+    Fixture f;
+    f.page.setCommandsLocked(true);
+    for (QWidget* control : std::initializer_list<QWidget*>{f.page.SpinEdit1(), f.page.SpinEdit3(), f.page.ComboBox1(),
+                                                            f.page.ComboBox2(), f.page.Button3()}) {
+      QVERIFY(!control->isEnabled());
+    }
+    f.page.setCommandsLocked(false);
+    QVERIFY(f.page.ComboBox2()->isEnabled());
+  }
+};
+
+QTEST_MAIN(SettingsPageTest)
+#include "tst_settings_page.moc"
