@@ -123,6 +123,7 @@ TMainForm::~TMainForm() {
 void TMainForm::buildTree() {
   TreeView1_ = new QTreeWidget(centralWidget());
   TreeView1_->setObjectName(QStringLiteral("TreeView1"));
+  TreeView1_->setAccessibleName(QStringLiteral("Навигация"));
   TreeView1_->setGeometry(0, 0, 249, 249);
   TreeView1_->setHeaderHidden(true);
   TreeView1_->setIndentation(19);

@@ -32,6 +32,7 @@ CompressorOptionsDialog::CompressorOptionsDialog(QWidget* owner, const QString& 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
   layout->addWidget(buttons);
+  setMinimumWidth(320);
 }
 
 void CompressorOptionsDialog::applyTo(codecs::CompressorSettings& settings) const {

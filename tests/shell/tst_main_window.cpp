@@ -2,7 +2,11 @@
 // tree and the menu, and how the program ends.
 #include <QtTest>
 
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
+#include <QComboBox>
+#include <QProgressBar>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -428,6 +432,35 @@ class MainWindowTest : public QObject {
     // The window goes on working.
     QTest::keySequence(&f.window, QKeySequence(u"Ctrl+W"_s));
     QCOMPARE(f.page(), Page::Audio);
+  }
+
+  // Assistive tools find every control of every page by what it says: each one that can be
+  // operated or read has a name through Qt's accessibility interface.
+  void everyControlHasAnAccessibleName() {
+    Fixture f;
+    QStringList unnamed;
+    for (const Page page : {Page::Welcome, Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+      f.window.ShowPage(page);
+      for (QWidget* control : f.window.findChildren<QWidget*>()) {
+        const bool operable = qobject_cast<QAbstractButton*>(control) || qobject_cast<QAbstractSpinBox*>(control) ||
+                              qobject_cast<QComboBox*>(control) || qobject_cast<QAbstractItemView*>(control) ||
+                              qobject_cast<QLineEdit*>(control) || qobject_cast<QProgressBar*>(control);
+        if (!operable || !control->isVisible() || qobject_cast<QAbstractSpinBox*>(control->parentWidget()) ||
+            qobject_cast<QComboBox*>(control->parentWidget())) {
+          continue;
+        }
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+        if (face == nullptr || face->text(QAccessible::Name).trimmed().isEmpty()) {
+          unnamed.append(control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
+                                                        : control->objectName());
+        }
+      }
+    }
+    unnamed.removeDuplicates();
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
+    // The wizard buttons are named after the page they open.
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.window.welcomePage()->wizardButton(2))->text(QAccessible::Name),
+             u"Настройки видео"_s);
   }
 };
 
