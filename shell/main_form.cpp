@@ -36,6 +36,7 @@
 #include "shell/about_form.h"
 #include "job/project/project_commands.h"
 #include "shell/program_folder.h"
+#include "shell/start_request.h"
 #include "shell/status_hints.h"
 #include "shell/web_links.h"
 #include "shell/welcome_page.h"
@@ -242,6 +243,16 @@ void TMainForm::FormCreate() {
 void TMainForm::N2Click() { projectCommands_->N2Click(); }
 
 void TMainForm::N16Click() { projectCommands_->N16Click(); }
+
+void TMainForm::openAtStart(const StartRequest& request) {
+  if (!request.project.isEmpty()) {
+    ShowPage(Page::Pictures);
+    projectCommands_->openProject(request.project);
+  } else if (!request.pictures.isEmpty()) {
+    ShowPage(Page::Pictures);
+    GroupBox3_->appendPictures(request.pictures);
+  }
+}
 
 void TMainForm::lockJobCommands(bool locked) {
   for (JobPage* page : {static_cast<JobPage*>(GroupBox3_), static_cast<JobPage*>(GroupBox4_),

@@ -29,6 +29,7 @@ class JobPage;
 class PicturesPage;
 class ProjectCommands;
 class StatusHints;
+struct StartRequest;
 class RecordingPage;
 class SettingsPage;
 class TAviComposer;
@@ -65,6 +66,9 @@ class TMainForm final : public QMainWindow {
   void N17Click();  // end the program at once
   void N2Click();   // open a project
   void N16Click();  // save the project
+  // Opens what the command line named: a project as the open command does, or pictures
+  // appended to the list.
+  void openAtStart(const StartRequest& request);
   void Timer2Timer();
   // The writer's progress event during a recording: lets pending events run, so the menus,
   // the tree and the pages stay usable. It never asks the writer to stop.

@@ -33,6 +33,9 @@ struct FileDialogRequest {
   bool overwritePrompt = false;
   bool mustExist = true;      // open dialogs: only existing files can be chosen
   bool picturePreview = false;
+  // The kind of file ("pictures", "soundtrack", "video", "project"): the dialog opens in the
+  // folder a file of this kind was last chosen from. Empty: the dialog's own default.
+  QString folderKind;
 };
 
 class Desktop {

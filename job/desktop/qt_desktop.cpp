@@ -1,5 +1,7 @@
 #include "job/desktop/qt_desktop.h"
 
+#include "job/desktop/remembered_folders.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -57,6 +59,7 @@ QStringList QtDesktop::chooseFiles(QWidget* owner, const FileDialogRequest& requ
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
   dialog.setNameFilters(request.filters);
   if (!request.defaultSuffix.isEmpty()) dialog.setDefaultSuffix(request.defaultSuffix);
+  if (!request.folderKind.isEmpty()) dialog.setDirectory(RememberedFolders::folderFor(request.folderKind));
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   using Mode = FileDialogRequest::Mode;
   if (request.mode == Mode::Save) {
@@ -73,7 +76,9 @@ QStringList QtDesktop::chooseFiles(QWidget* owner, const FileDialogRequest& requ
   }
   if (request.picturePreview) addPicturePreview(dialog);
   if (dialog.exec() != QDialog::Accepted) return {};
-  return dialog.selectedFiles();
+  const QStringList chosen = dialog.selectedFiles();
+  if (!chosen.isEmpty()) RememberedFolders::remember(request.folderKind, chosen.front());
+  return chosen;
 }
 
 int QtDesktop::runModal(QDialog& dialog) { return dialog.exec(); }

@@ -86,6 +86,7 @@ void AudioPage::Button2Click() {
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::OpenOne;
   request.filters = QStringList{QStringLiteral("Wave Files (*.wav)")};
+  request.folderKind = QStringLiteral("soundtrack");
   request.mustExist = true;
   const QStringList chosen = desktop().chooseFiles(window(), request);
   if (chosen.isEmpty()) return;

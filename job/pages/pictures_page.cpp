@@ -168,6 +168,7 @@ void PicturesPage::Button1Click() {
   request.filters = pictureFilters();
   request.mustExist = true;
   request.picturePreview = true;
+  request.folderKind = QStringLiteral("pictures");
   const QStringList chosen = desktop().chooseFiles(window(), request);
   if (chosen.isEmpty()) return;
   // A dialog reports a choice of several files in no useful order; people expect theirs.

@@ -117,6 +117,7 @@ void RecordingPage::Button5Click() {
   request.filters = {QStringLiteral("Avi-Files (*.avi)")};
   request.defaultSuffix = QStringLiteral("avi");
   request.overwritePrompt = true;
+  request.folderKind = QStringLiteral("video");
   request.fileName = targetName_;
   const QStringList chosen = desktop().chooseFiles(window(), request);
   if (chosen.isEmpty() || chosen.front().isEmpty()) return;

@@ -39,6 +39,7 @@ FileDialogRequest projectDialog(FileDialogRequest::Mode mode) {
   // Asked before a project is overwritten; only existing projects can be opened.
   request.overwritePrompt = true;
   request.mustExist = true;
+  request.folderKind = QStringLiteral("project");
   return request;
 }
 
@@ -110,8 +111,10 @@ void ProjectCommands::N16Click() {
 void ProjectCommands::N2Click() {
   const QStringList chosen = desktop_.chooseFiles(&window_.mainWindow, projectDialog(FileDialogRequest::Mode::OpenOne));
   if (chosen.isEmpty() || chosen.front().isEmpty()) return;
-  const QString path = chosen.front();
+  openProject(chosen.front());
+}
 
+void ProjectCommands::openProject(const QString& path) {
   QWidget& mainWindow = window_.mainWindow;
   mainWindow.setCursor(Qt::WaitCursor);
   window_.statusPanel.setText(QStringLiteral("Загружаю проект..."));

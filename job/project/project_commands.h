@@ -45,6 +45,8 @@ class ProjectCommands final : public QObject {
 
   void N16Click();     // save: in place once there is a project path, otherwise under a name
   void N2Click();      // open: choose a project and start taking its entries
+  // Opens the project at path as the open command does once a file is chosen.
+  void openProject(const QString& path);
   void Timer1Timer();  // one step of an opening
 
   // The project path: the current project file, empty until one is first saved or opened.

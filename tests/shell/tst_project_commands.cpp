@@ -87,6 +87,7 @@ class ProjectCommandsTest : public QObject {
     const FileDialogRequest& request = f.desktop.fileRequests.last();
     QCOMPARE(request.mode, FileDialogRequest::Mode::Save);
     QCOMPARE(request.filters, QStringList{u"Moravel projects (*.mrv)"_s});
+    QCOMPARE(request.folderKind, u"project"_s);
 
     // In place, no dialog and no message; a shorter list leaves no keys of the longer one.
     f.window.picturesPage()->setPictures({u"/p/only.jpg"_s});

@@ -123,6 +123,7 @@ class RecordingRunTest : public QObject {
     QCOMPARE(request.filters, QStringList{u"Avi-Files (*.avi)"_s});
     QCOMPARE(request.defaultSuffix, u"avi"_s);
     QVERIFY(request.overwritePrompt);
+    QCOMPARE(request.folderKind, u"video"_s);
     // Cancelling the dialog keeps the target.
     f.page.Button5Click();
     QCOMPARE(f.page.targetName(), u"/out/clip.avi"_s);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch DESTDIR and checks what a Linux desktop reads from it:
+# the menu entry is valid and opens files, project files are recognised by name and by
+# content, and their icon is there.
+#   desktop_integration.sh BUILD_DIR
+set -euo pipefail
+build=$1
+dest=$(mktemp -d)
+trap 'rm -rf "$dest"' EXIT
+
+DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
+share="$dest/usr/share"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+desktop="$share/applications/moravel.desktop"
+desktop-file-validate "$desktop" || fail "desktop entry does not validate"
+grep -q '^Exec=.*moravel %F$' "$desktop" || fail "desktop entry does not pass files"
+grep -q '^MimeType=.*application/x-moravel-project;' "$desktop" || fail "desktop entry does not name the project type"
+[ -f "$share/icons/hicolor/scalable/mimetypes/application-x-moravel-project.svg" ] || fail "no icon for the project type"
+
+update-mime-database "$share/mime" 2>/dev/null
+export XDG_DATA_DIRS="$share" XDG_DATA_HOME="$dest/nothing" XDG_CURRENT_DESKTOP=
+by_name="$dest/trip.mrv"
+printf '[Images]\n1=/photos/a.jpg\n[Settings]\nWidth=800\n' > "$by_name"
+by_content="$dest/trip-without-extension"
+cp "$by_name" "$by_content"
+for file in "$by_name" "$by_content"; do
+  type=$(xdg-mime query filetype "$file")
+  [ "$type" = application/x-moravel-project ] || fail "$file is $type"
+done
+plain="$dest/notes.mrv.txt"
+printf 'just text\n' > "$plain"
+[ "$(xdg-mime query filetype "$plain")" = text/plain ] || fail "a text file was taken for a project"
+echo "desktop integration: ok"
