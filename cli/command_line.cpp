@@ -9,7 +9,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -23,6 +23,7 @@ constexpr option kOptions[] = {
     {"project", required_argument, nullptr, kProject},
     {"center", no_argument, nullptr, kCenter},
     {"scratch", no_argument, nullptr, kScratch},
+    {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
     {"list-compressors", no_argument, nullptr, kListCompressors},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -67,6 +68,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case kProject: line.project = optarg; break;
       case kCenter: line.center = true; break;
       case kScratch: line.scratch = true; break;
+      case kFitSoundtrack: line.fitSoundtrack = true; break;
       case kListCompressors: line.listCompressors = true; break;
       case kHelp: line.help = true; break;
       case kVersion: line.version = true; break;
@@ -94,6 +96,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (line.depth && *line.depth != 1 && *line.depth != 4 && *line.depth != 8 && *line.depth != 24 && *line.depth != 32) {
     throw UsageError("--depth must be 1, 4, 8, 24 or 32, not " + std::to_string(*line.depth));
   }
+  if (line.fitSoundtrack && line.frameTimeMs) {
+    throw UsageError("give either --frame-time or --fit-soundtrack, not both");
+  }
   if (line.compressor && line.compressor->size() > 4) {
     throw UsageError("--compressor takes a code of at most four characters, not \"" + *line.compressor + "\"");
   }
@@ -116,6 +121,7 @@ Records still pictures (JPEG, BMP, ICO, EMF, WMF) into an AVI video, one frame p
       --project JOB.mrv    take pictures and settings from a project; options override them
       --center             centre each picture on black at its natural size instead of stretching
       --scratch            write through the scratch file and the save step instead of on the fly
+      --fit-soundtrack     set the frame time so that the pictures end with the soundtrack
       --list-compressors   print the compressor list for the given size and depth, one entry a line, and exit
       --help, --version
 

@@ -22,6 +22,7 @@ struct CommandLine {
   std::optional<std::string> soundtrack;
   bool center = false;
   bool scratch = false;
+  bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures
   bool listCompressors = false;
   bool help = false;
   bool version = false;

@@ -13,6 +13,7 @@
 #include "job/run/recording_run.h"
 #include "job/run/target_recording.h"
 #include "job/run/setting_positions.h"
+#include "job/run/soundtrack_fit.h"
 
 namespace moravel::cli {
 
@@ -46,6 +47,15 @@ run::RecordingPlan planFor(const CommandLine& line) {
   }
   if (line.quality) plan.quality = *line.quality;
   if (line.soundtrack) plan.job.soundtrack = *line.soundtrack;
+  if (line.fitSoundtrack) {
+    if (plan.job.soundtrack.empty()) {
+      throw run::RecordingError("--fit-soundtrack needs a soundtrack: name one with -s WAV or in the project");
+    }
+    if (!plan.job.pictures.empty()) {
+      plan.job.frameTimeMs =
+          run::fittedFrameTimeMs(run::soundtrackLengthMs(plan.job.soundtrack), plan.job.pictures.size());
+    }
+  }
   plan.job.stretch = !line.center;
   plan.job.onTheFly = !line.scratch;
   plan.job.target = line.output;

@@ -48,7 +48,7 @@ TForm1::TForm1(Desktop& desktop, QWidget* parent)
       Timer1_(new QTimer(this)),
       Button1_(new QPushButton(QStringLiteral("Button1"), this)) {
   setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("О программе Moravel"));
+  setWindowTitle(tr("О программе Moravel"));
   setWindowIcon(programIcon());
   setFixedSize(236, 364);
   setFont(designFont(DesignFamily::MsSansSerif, 11));
@@ -82,17 +82,17 @@ TForm1::TForm1(Desktop& desktop, QWidget* parent)
 }
 
 void TForm1::buildInformation() {
-  auto* box = new QGroupBox(QStringLiteral("Информация о программе"), this);
+  auto* box = new QGroupBox(tr("Информация о программе"), this);
   box->setObjectName(QStringLiteral("GroupBox1"));
   box->setGeometry(3, 152, 230, 191);
   pictureBox(box, "Image4", artworkPixmap(QStringLiteral("moravel"), {32, 32}), {3, 16, 41, 33});
   pictureBox(box, "Image5", artworkPixmap(QStringLiteral("folder_film"), {32, 32}), {16, 24, 41, 33});
-  label(box, "Label1", QStringLiteral("Программа - Moravel"), {51, 13, 160, 20}, 15);
-  label(box, "Label5", QStringLiteral("Версия %1, 2026 год").arg(QStringLiteral(MORAVEL_VERSION)),
+  label(box, "Label1", tr("Программа - Moravel"), {51, 13, 160, 20}, 15);
+  label(box, "Label5", tr("Версия %1, 2026 год").arg(QStringLiteral(MORAVEL_VERSION)),
         {49, 31, 174, 20}, 15);
-  label(box, "Label3", QStringLiteral("Картинки и звук - в видео"), {20, 49, 193, 20}, 15);
+  label(box, "Label3", tr("Картинки и звук - в видео"), {20, 49, 193, 20}, 15);
   bevel(box, "Bevel2", {3, 72, 225, 3}, QFrame::HLine);
-  label(box, "Label2", QStringLiteral("Мы благодарим:"), {15, 75, 196, 18}, 13);
+  label(box, "Label2", tr("Мы благодарим:"), {15, 75, 196, 18}, 13);
 
   auto* memo = new QPlainTextEdit(box);
   memo->setObjectName(QStringLiteral("Memo1"));
@@ -100,12 +100,12 @@ void TForm1::buildInformation() {
   memo->setReadOnly(true);
   memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-  memo->setPlainText(QStringLiteral("Qt - за окна и рисование\n"
-                                    "libjpeg-turbo - за чтение JPEG\n"
-                                    "FFmpeg - за кодеки видео"));
+  memo->setPlainText(tr("Qt - за окна и рисование\n"
+                        "libjpeg-turbo - за чтение JPEG\n"
+                        "FFmpeg - за кодеки видео"));
 
   bevel(box, "Bevel3", {3, 151, 225, 3}, QFrame::HLine);
-  auto* close = new QPushButton(artworkIcon(QStringLiteral("close")), QStringLiteral("Закрыть"), box);
+  auto* close = new QPushButton(artworkIcon(QStringLiteral("close")), tr("Закрыть"), box);
   close->setObjectName(QStringLiteral("BitBtn2"));
   close->setGeometry(119, 160, 105, 25);
   connect(close, &QPushButton::clicked, this, [this] { guarded(desktop_, this, [this] { BitBtn2Click(); }); });

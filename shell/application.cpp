@@ -2,6 +2,7 @@
 
 #include "job/desktop/messages.h"
 #include "shell/artwork.h"
+#include "shell/language.h"
 
 namespace moravel {
 
@@ -11,6 +12,8 @@ MoravelApplication::MoravelApplication(int& argc, char** argv) : QApplication(ar
   setApplicationVersion(QStringLiteral(MORAVEL_VERSION));
   setDesktopFileName(QStringLiteral("moravel"));
   setWindowIcon(programIcon());
+  // Russian for a Russian locale or none at all, English for any other language.
+  speak(languageOfEnvironment());
 }
 
 bool MoravelApplication::notify(QObject* receiver, QEvent* event) {

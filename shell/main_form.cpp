@@ -30,11 +30,13 @@
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/design_fonts.h"
+#include "job/pages/fit_to_music.h"
 #include "job/pages/pictures_page.h"
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
 #include "shell/about_form.h"
 #include "job/project/project_commands.h"
+#include "shell/language.h"
 #include "shell/program_folder.h"
 #include "shell/start_request.h"
 #include "shell/status_hints.h"
@@ -124,7 +126,7 @@ TMainForm::~TMainForm() {
 void TMainForm::buildTree() {
   TreeView1_ = new QTreeWidget(centralWidget());
   TreeView1_->setObjectName(QStringLiteral("TreeView1"));
-  TreeView1_->setAccessibleName(QStringLiteral("Навигация"));
+  TreeView1_->setAccessibleName(tr("Навигация"));
   TreeView1_->setGeometry(0, 0, 249, 249);
   TreeView1_->setHeaderHidden(true);
   TreeView1_->setIndentation(19);
@@ -143,16 +145,16 @@ void TMainForm::buildTree() {
     item->setIcon(0, ImageList1_.at(picture));
     return item;
   };
-  auto* video = entry(nullptr, QStringLiteral("Создание видео"), picture::CameraSide);
-  entry(video, QStringLiteral("Выбор картинок"), picture::FolderWithMagnifier);
-  entry(video, QStringLiteral("Выбор аудио"), picture::SheetWithNote);
-  entry(video, QStringLiteral("Настройки видео"), picture::SheetWithTickAndPen);
-  entry(video, QStringLiteral("Запись"), picture::DiscWithSlice);
-  entry(video, QStringLiteral("Просмотр"), picture::CameraFront);
-  auto* help = entry(nullptr, QStringLiteral("Помощь"), picture::QuestionCircle);
-  entry(help, QStringLiteral("Справка"), picture::QuestionCircle);
-  entry(help, QStringLiteral("О программе"), picture::BubbleWithI);
-  entry(help, QStringLiteral("Посетить сайт"), picture::GlobeWithPortrait);
+  auto* video = entry(nullptr, tr("Создание видео"), picture::CameraSide);
+  entry(video, tr("Выбор картинок"), picture::FolderWithMagnifier);
+  entry(video, tr("Выбор аудио"), picture::SheetWithNote);
+  entry(video, tr("Настройки видео"), picture::SheetWithTickAndPen);
+  entry(video, tr("Запись"), picture::DiscWithSlice);
+  entry(video, tr("Просмотр"), picture::CameraFront);
+  auto* help = entry(nullptr, tr("Помощь"), picture::QuestionCircle);
+  entry(help, tr("Справка"), picture::QuestionCircle);
+  entry(help, tr("О программе"), picture::BubbleWithI);
+  entry(help, tr("Посетить сайт"), picture::GlobeWithPortrait);
 }
 
 QAction* TMainForm::menuItem(QMenu* menu, const char* name, const QString& caption,
@@ -178,32 +180,34 @@ void TMainForm::buildMenu() {
     item->setObjectName(QString::fromLatin1(name));
     return item;
   };
-  QMenu* file = menu("N1", QStringLiteral("Файл"));
+  QMenu* file = menu("N1", tr("Файл"));
   // Opening and saving projects are wired by the project commands.
-  N2_ = menuItem(file, "N2", QStringLiteral("Открыть проект"), QKeySequence(Qt::CTRL | Qt::Key_O), picture::OpenFolder,
+  N2_ = menuItem(file, "N2", tr("Открыть проект"), QKeySequence(Qt::CTRL | Qt::Key_O), picture::OpenFolder,
                  &TMainForm::N2Click);
-  N16_ = menuItem(file, "N16", QStringLiteral("Сохранить проект как"), QKeySequence(Qt::CTRL | Qt::Key_S),
+  N16_ = menuItem(file, "N16", tr("Сохранить проект как"), QKeySequence(Qt::CTRL | Qt::Key_S),
                   picture::DocumentIntoTray, &TMainForm::N16Click);
-  menuItem(file, "N17", QStringLiteral("Выйти"), QKeySequence(Qt::CTRL | Qt::Key_X), picture::PowerSquare,
+  menuItem(file, "N17", tr("Выйти"), QKeySequence(Qt::CTRL | Qt::Key_X), picture::PowerSquare,
            &TMainForm::N17Click);
 
-  QMenu* video = menu("avi1", QStringLiteral("Создание видео"));
-  menuItem(video, "N3", QStringLiteral("Выбор картинок"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+  QMenu* video = menu("avi1", tr("Создание видео"));
+  menuItem(video, "N3", tr("Выбор картинок"), QKeySequence(Qt::CTRL | Qt::Key_Q),
            picture::FolderWithMagnifier, &TMainForm::N3Click);
-  menuItem(video, "N4", QStringLiteral("Выбор аудио"), QKeySequence(Qt::CTRL | Qt::Key_W), picture::SheetWithNote,
+  menuItem(video, "N4", tr("Выбор аудио"), QKeySequence(Qt::CTRL | Qt::Key_W), picture::SheetWithNote,
            &TMainForm::N4Click);
-  menuItem(video, "N5", QStringLiteral("Настройки видео"), QKeySequence(Qt::CTRL | Qt::Key_E),
+  menuItem(video, "N5", tr("Настройки видео"), QKeySequence(Qt::CTRL | Qt::Key_E),
            picture::SheetWithTickAndPen, &TMainForm::N5Click);
-  menuItem(video, "N6", QStringLiteral("Запись..."), QKeySequence(Qt::CTRL | Qt::Key_R), picture::DiscWithSlice,
+  menuItem(video, "N6", tr("Запись..."), QKeySequence(Qt::CTRL | Qt::Key_R), picture::DiscWithSlice,
            &TMainForm::N6Click);
-  menuItem(video, "N7", QStringLiteral("Просмотр"), QKeySequence(Qt::CTRL | Qt::Key_T), picture::CameraFront,
+  menuItem(video, "N7", tr("Просмотр"), QKeySequence(Qt::CTRL | Qt::Key_T), picture::CameraFront,
            &TMainForm::PreviewVideo);
+  N18_ = menuItem(video, "N18", tr("Подогнать под музыку"), QKeySequence(Qt::CTRL | Qt::Key_M),
+                  picture::SheetWithNote, &TMainForm::N18Click);
 
-  QMenu* help = menu("N8", QStringLiteral("Помощь"));
-  menuItem(help, "N9", QStringLiteral("Справка"), QKeySequence(Qt::Key_F1), picture::QuestionCircle, &TMainForm::N9Click);
-  menuItem(help, "N10", QStringLiteral("Домашняя страница"), {}, picture::GlobeWithPortrait, &TMainForm::N10Click);
-  menuItem(help, "N11", QStringLiteral("Написать нам письмо"), {}, picture::OpenEnvelope, &TMainForm::N11Click);
-  menuItem(help, "N15", QStringLiteral("О программе"), {}, picture::BubbleWithI, &TMainForm::N15Click);
+  QMenu* help = menu("N8", tr("Помощь"));
+  menuItem(help, "N9", tr("Справка"), QKeySequence(Qt::Key_F1), picture::QuestionCircle, &TMainForm::N9Click);
+  menuItem(help, "N10", tr("Домашняя страница"), {}, picture::GlobeWithPortrait, &TMainForm::N10Click);
+  menuItem(help, "N11", tr("Написать нам письмо"), {}, picture::OpenEnvelope, &TMainForm::N11Click);
+  menuItem(help, "N15", tr("О программе"), {}, picture::BubbleWithI, &TMainForm::N15Click);
 }
 
 void TMainForm::createWriter() {
@@ -242,6 +246,11 @@ void TMainForm::FormCreate() {
 
 void TMainForm::N2Click() { projectCommands_->N2Click(); }
 
+void TMainForm::N18Click() {
+  // The new frame time is shown where it lives.
+  if (fitFrameTimeToMusic(desktop_, this, *GroupBox5_, *GroupBox3_, *GroupBox4_)) ShowPage(Page::Settings);
+}
+
 void TMainForm::N16Click() { projectCommands_->N16Click(); }
 
 void TMainForm::openAtStart(const StartRequest& request) {
@@ -260,6 +269,7 @@ void TMainForm::lockJobCommands(bool locked) {
     page->setCommandsLocked(locked);
   }
   N2_->setEnabled(!locked);
+  N18_->setEnabled(!locked);
 }
 
 void TMainForm::handle(const std::function<void()>& body) { guarded(desktop_, this, body); }
@@ -285,20 +295,20 @@ void TMainForm::TreeView1Click() {
   const QTreeWidgetItem* selected = TreeView1_->currentItem();
   if (selected == nullptr || !selected->isSelected()) return;
   const QString text = selected->text(0);
-  // The dispatch goes by the entry's text alone.
-  const std::pair<const char16_t*, std::function<void()>> actions[] = {
-      {u"Создание видео", [this] { ShowPage(Page::Welcome); }},
-      {u"Выбор картинок", [this] { ShowPage(Page::Pictures); }},
-      {u"Выбор аудио", [this] { ShowPage(Page::Audio); }},
-      {u"Настройки видео", [this] { ShowPage(Page::Settings); }},
-      {u"Запись", [this] { ShowPage(Page::Recording); }},
-      {u"Просмотр", [this] { PreviewVideo(); }},
-      {u"Справка", [this] { N9Click(); }},
-      {u"О программе", [this] { N15Click(); }},
-      {u"Посетить сайт", [this] { N10Click(); }},
+  // The dispatch goes by the entry's text alone, in the language shown.
+  const std::pair<const char*, std::function<void()>> actions[] = {
+      {QT_TR_NOOP("Создание видео"), [this] { ShowPage(Page::Welcome); }},
+      {QT_TR_NOOP("Выбор картинок"), [this] { ShowPage(Page::Pictures); }},
+      {QT_TR_NOOP("Выбор аудио"), [this] { ShowPage(Page::Audio); }},
+      {QT_TR_NOOP("Настройки видео"), [this] { ShowPage(Page::Settings); }},
+      {QT_TR_NOOP("Запись"), [this] { ShowPage(Page::Recording); }},
+      {QT_TR_NOOP("Просмотр"), [this] { PreviewVideo(); }},
+      {QT_TR_NOOP("Справка"), [this] { N9Click(); }},
+      {QT_TR_NOOP("О программе"), [this] { N15Click(); }},
+      {QT_TR_NOOP("Посетить сайт"), [this] { N10Click(); }},
   };
   for (const auto& [entry, action] : actions) {
-    if (text == QStringView(entry)) {
+    if (text == tr(entry)) {
       action();
       return;
     }
@@ -308,16 +318,16 @@ void TMainForm::TreeView1Click() {
 void TMainForm::PreviewVideo() {
   const QString target = GroupBox6_->targetName();
   if (target.isEmpty()) {
-    say(desktop_, this, MessageKind::Warning, QStringLiteral("Вы не создали видео файл!"));
+    say(desktop_, this, MessageKind::Warning, tr("Вы не создали видео файл!"));
     return;
   }
   desktop_.openPath(target);
 }
 
 void TMainForm::N9Click() {
-  const QString help = helpFileIn(ProgramFolder_);
+  const QString help = helpFileIn(ProgramFolder_, spokenLanguage());
   if (!QFileInfo(help).isFile()) {
-    say(desktop_, this, MessageKind::Warning, QStringLiteral("Не найден файл помощи!"));
+    say(desktop_, this, MessageKind::Warning, tr("Не найден файл помощи!"));
     return;
   }
   desktop_.openPath(help);
@@ -342,8 +352,8 @@ void TMainForm::N17Click() {
 }
 
 void TMainForm::Timer2Timer() {
-  const QString caption = projectCommands_->Edit1()->text().isEmpty() ? QStringLiteral("Сохранить проект как")
-                                                   : QStringLiteral("Сохранить");
+  const QString caption = projectCommands_->Edit1()->text().isEmpty() ? tr("Сохранить проект как")
+                                                   : tr("Сохранить");
   if (N16_->text() != caption) N16_->setText(caption);
 }
 

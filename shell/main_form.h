@@ -66,6 +66,7 @@ class TMainForm final : public QMainWindow {
   void N17Click();  // end the program at once
   void N2Click();   // open a project
   void N16Click();  // save the project
+  void N18Click();  // fit the frame time to the music
   // Opens what the command line named: a project as the open command does, or pictures
   // appended to the list.
   void openAtStart(const StartRequest& request);
@@ -131,6 +132,7 @@ class TMainForm final : public QMainWindow {
   RecordingPage* GroupBox6_ = nullptr;
   QAction* N2_ = nullptr;
   QAction* N16_ = nullptr;
+  QAction* N18_ = nullptr;
   QList<QAction*> menuItems_;
 
   QTimer* Timer2_ = nullptr;

@@ -95,17 +95,17 @@ void StatusHints::show(const QString& text) {
   if (panel_.text() != text) panel_.setText(text);
 }
 
-void StatusHints::Button1MouseMove() { show(QStringLiteral("Добавить картинки...")); }
-void StatusHints::Button10MouseMove() { show(QStringLiteral("Удалить выбранные картинки...")); }
-void StatusHints::Button4MouseMove() { show(QStringLiteral("Очистить список...")); }
-void StatusHints::Button2MouseMove() { show(QStringLiteral("Выбрать звуковой файл...")); }
-void StatusHints::Button3MouseMove() { show(QStringLiteral("Опции сжатия видео...")); }
-void StatusHints::Button5MouseMove() { show(QStringLiteral("Сохранить как...")); }
-void StatusHints::Button6MouseMove() { show(QStringLiteral("Начать запись в файл...")); }
-void StatusHints::SpeedButton2MouseMove() { show(QStringLiteral("Выбор аудио...")); }
-void StatusHints::SpeedButton3MouseMove() { show(QStringLiteral("Настройки видео...")); }
-void StatusHints::SpeedButton4MouseMove() { show(QStringLiteral("Запись в файл...")); }
-void StatusHints::SpeedButton5MouseMove() { show(QStringLiteral("Просмотр созданного видео...")); }
+void StatusHints::Button1MouseMove() { show(tr("Добавить картинки...")); }
+void StatusHints::Button10MouseMove() { show(tr("Удалить выбранные картинки...")); }
+void StatusHints::Button4MouseMove() { show(tr("Очистить список...")); }
+void StatusHints::Button2MouseMove() { show(tr("Выбрать звуковой файл...")); }
+void StatusHints::Button3MouseMove() { show(tr("Опции сжатия видео...")); }
+void StatusHints::Button5MouseMove() { show(tr("Сохранить как...")); }
+void StatusHints::Button6MouseMove() { show(tr("Начать запись в файл...")); }
+void StatusHints::SpeedButton2MouseMove() { show(tr("Выбор аудио...")); }
+void StatusHints::SpeedButton3MouseMove() { show(tr("Настройки видео...")); }
+void StatusHints::SpeedButton4MouseMove() { show(tr("Запись в файл...")); }
+void StatusHints::SpeedButton5MouseMove() { show(tr("Просмотр созданного видео...")); }
 void StatusHints::FormMouseMove() { show({}); }
 void StatusHints::TreeView1MouseMove() { show({}); }
 void StatusHints::GroupBox1MouseMove() { show({}); }

@@ -29,13 +29,15 @@ WelcomePage::WelcomePage(QWidget* parent) : QGroupBox(parent) {
 
   pictureBox(this, "Image1", artworkPixmap(QStringLiteral("moravel"), {32, 32}), {8, 8, 41, 33});
   pictureBox(this, "Image2", artworkPixmap(QStringLiteral("folder_film"), {32, 32}), {32, 16, 41, 33});
-  text(this, "Label14", QStringLiteral("Moravel - это простая программа, которая поможет вам соз-"), {64, 16}, 16);
-  text(this, "Label15", QStringLiteral("дать видео файл из картинок различного формата."), {75, 35}, 16);
-  text(this, "Label16", QStringLiteral("Мастер поможет вам быстро создать видео файл"), {83, 53}, 13);
+  //: The first of two lines of one sentence; the next line goes on where this one breaks off.
+  text(this, "Label14", tr("Moravel - это простая программа, которая поможет вам соз-"), {64, 16}, 16);
+  //: The second line of the sentence begun in the line above.
+  text(this, "Label15", tr("дать видео файл из картинок различного формата."), {75, 35}, 16);
+  text(this, "Label16", tr("Мастер поможет вам быстро создать видео файл"), {83, 53}, 13);
   auto* orb = pictureBox(this, "Image3", artworkPixmap(QStringLiteral("glossy_orb"), {128, 128}), {376, 64, 129, 129});
   orb->setScaledContents(true);
 
-  auto* wizard = new QGroupBox(QStringLiteral("Мастер создания видео"), this);
+  auto* wizard = new QGroupBox(tr("Мастер создания видео"), this);
   wizard->setObjectName(QStringLiteral("GroupBox2"));
   wizard->setGeometry(8, 80, 361, 81);
   wizard->setFont(designFont(DesignFamily::Georgia, 12));
@@ -45,12 +47,12 @@ WelcomePage::WelcomePage(QWidget* parent) : QGroupBox(parent) {
   const struct {
     int left;
     const char* picture;
-    const char16_t* name;
-  } buttons[kWizardButtons] = {{16, "folder_magnifier", u"Выбор картинок"},
-                               {83, "sheet_note", u"Выбор аудио"},
-                               {149, "sheet_tick_pen", u"Настройки видео"},
-                               {215, "disc_slice", u"Запись"},
-                               {281, "camera_front", u"Просмотр"}};
+    const char* name;
+  } buttons[kWizardButtons] = {{16, "folder_magnifier", QT_TR_NOOP("Выбор картинок")},
+                               {83, "sheet_note", QT_TR_NOOP("Выбор аудио")},
+                               {149, "sheet_tick_pen", QT_TR_NOOP("Настройки видео")},
+                               {215, "disc_slice", QT_TR_NOOP("Запись")},
+                               {281, "camera_front", QT_TR_NOOP("Просмотр")}};
   for (int i = 0; i < kWizardButtons; ++i) {
     auto* button = new QToolButton(wizard);
     button->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
@@ -60,7 +62,7 @@ WelcomePage::WelcomePage(QWidget* parent) : QGroupBox(parent) {
     button->setFocusPolicy(Qt::NoFocus);
     button->setIcon(artworkIcon(QString::fromLatin1(buttons[i].picture)));
     button->setIconSize({32, 32});
-    button->setAccessibleName(QString::fromUtf16(buttons[i].name));
+    button->setAccessibleName(tr(buttons[i].name));
     buttons_[i] = button;
   }
 

@@ -88,10 +88,26 @@ HRESULT prepare(PAVIFILE file, PAVISTREAM source, const AVICOMPRESSOPTIONS* opti
   return AVIStreamSetFormat(s.target.get(), 0, format.data(), static_cast<std::int32_t>(format.size()));
 }
 
+// Hands the file's write error number to the caller when it goes out of scope.
+class WriteErrorReport {
+ public:
+  WriteErrorReport(PAVIFILE file, int* out) : file_(file), out_(out) {}
+  ~WriteErrorReport() {
+    if (out_) *out_ = AVIFileWriteErrorNumber(file_);
+  }
+  WriteErrorReport(const WriteErrorReport&) = delete;
+  WriteErrorReport& operator=(const WriteErrorReport&) = delete;
+
+ private:
+  PAVIFILE file_;
+  int* out_;
+};
+
 }  // namespace
 
 HRESULT AVISaveV(const std::string& path, const void*, const AVISAVECALLBACK& callback, std::int32_t count,
-                 PAVISTREAM* streams, AVICOMPRESSOPTIONS* const* options) {
+                 PAVISTREAM* streams, AVICOMPRESSOPTIONS* const* options, int* writeErrorNumber) {
+  if (writeErrorNumber) *writeErrorNumber = 0;
   if (count <= 0 || streams == nullptr) return AVIERR_BADPARAM;
   for (std::int32_t i = 0; i < count; ++i) {
     if (streams[i] == nullptr) return AVIERR_BADHANDLE;
@@ -100,6 +116,8 @@ HRESULT AVISaveV(const std::string& path, const void*, const AVISAVECALLBACK& ca
   HRESULT r = AVIFileOpenA(&opened, path, OF_CREATE | OF_WRITE);
   if (r != AVIERR_OK) return r;
   FileHandle file(opened);
+  // However the save ends, the caller learns why a write into the new file failed.
+  const WriteErrorReport report{opened, writeErrorNumber};
 
   std::vector<SaveStream> saves(static_cast<std::size_t>(count));
   SaveStream* video = nullptr;

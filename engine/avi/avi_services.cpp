@@ -50,6 +50,11 @@ HRESULT AVIFileWriteError(PAVIFILE file) {
   return w ? w->error() : AVIERR_OK;
 }
 
+int AVIFileWriteErrorNumber(PAVIFILE file) {
+  const auto w = writerOf(file);
+  return w ? w->errorNumber() : 0;
+}
+
 HRESULT AVIFileEndWriting(PAVIFILE file) {
   const auto w = writerOf(file);
   return w ? w->finish() : AVIERR_OK;

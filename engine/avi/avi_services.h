@@ -36,6 +36,10 @@ ULONG AVIFileAddRef(PAVIFILE file);
 // The first write error that a file being written met (disk full, I/O error), or 0. A
 // file whose writes failed is never reported as complete.
 HRESULT AVIFileWriteError(PAVIFILE file);
+// The system's reason (errno: ENOSPC, EDQUOT, EFBIG, EIO ...) for the first write error of a
+// file being written; 0 when there was none, the system gave none, or the file is not one
+// being written.
+int AVIFileWriteErrorNumber(PAVIFILE file);
 // Completes the headers and index of a file being written and flushes it to disk now,
 // instead of at the last release. Returns the first write error met so far or while
 // completing (0 when everything reached the disk). Further writes to it fail; releasing it
@@ -72,8 +76,10 @@ HRESULT CreateEditableStream(PAVISTREAM* out, PAVISTREAM source);
 using AVISAVECALLBACK = std::function<HRESULT(std::int32_t percent)>;
 // Writes the streams into a new file `path`. options[i] null: copy stream i unchanged;
 // otherwise compress it with those options. Audio is interleaved with the video.
+// writeErrorNumber, when given, receives AVIFileWriteErrorNumber of the new file.
 HRESULT AVISaveV(const std::string& path, const void* handler, const AVISAVECALLBACK& callback,
-                 std::int32_t count, PAVISTREAM* streams, AVICOMPRESSOPTIONS* const* options);
+                 std::int32_t count, PAVISTREAM* streams, AVICOMPRESSOPTIONS* const* options,
+                 int* writeErrorNumber = nullptr);
 
 // --- compression manager -------------------------------------------------------------
 // Handle of an opened compressor; 0 means none.

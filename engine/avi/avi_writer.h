@@ -46,6 +46,8 @@ class AviWriter : public FileCore {
   // Completes headers and indexes and closes the file (once); returns the first error.
   HRESULT finish();
   HRESULT error() const;
+  // errno of the first write into the file that failed; 0 when none did or it is unknown.
+  int errorNumber() const { return out_->errorNumber(); }
 
  private:
   struct SuperEntry {

@@ -76,7 +76,7 @@ void OutputFile::writeFully(const void* data, std::size_t n) {
     const ssize_t done = ::write(fd_, p, n);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
-      fail();
+      fail(done < 0 ? errno : 0);
       return;
     }
     p += done;
@@ -92,7 +92,7 @@ void OutputFile::writeWithBuffer(const void* data, std::size_t n) {
   while (total > 0 && error_ == AVIERR_OK) {
     const ssize_t done = ::writev(fd_, parts + first, 2 - first);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return fail();
+    if (done <= 0) return fail(done < 0 ? errno : 0);
     auto left = static_cast<std::size_t>(done);
     total -= left;
     while (first < 2 && left >= parts[first].iov_len) {
@@ -148,7 +148,7 @@ void OutputFile::patch(std::uint64_t offset, const void* data, std::size_t n) {
   while (n > 0 && error_ == AVIERR_OK) {
     const ssize_t done = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return fail();
+    if (done <= 0) return fail(done < 0 ? errno : 0);
     p += done;
     n -= static_cast<std::size_t>(done);
     offset += static_cast<std::uint64_t>(done);
@@ -164,7 +164,7 @@ bool OutputFile::readAt(std::uint64_t offset, void* buf, std::size_t n) {
 void OutputFile::close() {
   if (fd_ < 0) return;
   flush();
-  if (::close(fd_) != 0) fail();
+  if (::close(fd_) != 0) fail(errno);
   fd_ = -1;
 }
 

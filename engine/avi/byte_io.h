@@ -47,7 +47,7 @@ class MemorySource final : public ByteSource {
 
 // A new file written front to back through a large buffer, with patches of earlier bytes
 // (sizes, headers) and reads of what was written. The first failure is kept: later writes
-// are dropped, and error() reports AVIERR_FILEWRITE.
+// are dropped, error() reports AVIERR_FILEWRITE and errorNumber() the system's reason.
 class OutputFile {
  public:
   // Creates (or truncates) path for reading and writing.
@@ -66,14 +66,19 @@ class OutputFile {
   void close();
   bool isOpen() const { return fd_ >= 0; }
   HRESULT error() const { return error_; }
+  // errno of the first failed write or close (ENOSPC, EDQUOT, EFBIG, EIO ...); 0 when
+  // nothing failed or the system gave no reason.
+  int errorNumber() const { return errorNumber_; }
 
  private:
   explicit OutputFile(int fd);
   void flush();
   void writeFully(const void* data, std::size_t n);
   void writeWithBuffer(const void* data, std::size_t n);
-  void fail() {
-    if (error_ == AVIERR_OK) error_ = AVIERR_FILEWRITE;
+  void fail(int number = 0) {
+    if (error_ != AVIERR_OK) return;
+    error_ = AVIERR_FILEWRITE;
+    errorNumber_ = number;
   }
 
   int fd_;
@@ -81,6 +86,7 @@ class OutputFile {
   std::size_t used_ = 0;
   std::uint64_t position_ = 0;
   HRESULT error_ = AVIERR_OK;
+  int errorNumber_ = 0;
 };
 
 }  // namespace moravel::avi

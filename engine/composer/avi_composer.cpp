@@ -66,6 +66,7 @@ void TAviComposer::BeginVideo() {
   // An aborted job through the scratch file leaves its scratch file behind until now.
   deleteOwnScratchFile();
   Aborted_ = false;
+  WriteFailure_.reset();
 
   const std::string path = OnTheFlyMode ? filename : ScratchFileName;
   if (!removeFileIfPresent(path)) {
@@ -78,6 +79,7 @@ void TAviComposer::BeginVideo() {
     throw EngineError("Failed to create AVI video file. Err: $" + avi::hex8(opened));
   }
   AviFile_.reset(file);
+  openFileName_ = path;
   if (!OnTheFlyMode) createdScratchFile_ = path;
 
   VideoStreamInfo_ = avi::AVISTREAMINFO{};
@@ -170,7 +172,10 @@ void TAviComposer::AddBitmapFrame(const DibFrame& bitmap, bool keyFrame) {
   } catch (...) {
     written = avi::AVIERR_ERROR;
   }
-  if (written != avi::AVIERR_OK) throw EngineError("Failed to add Frame. Err: " + avi::hex8(written));
+  if (written != avi::AVIERR_OK) {
+    noteOpenFileFailure();
+    throw EngineError("Failed to add Frame. Err: " + avi::hex8(written));
+  }
   ++FramesWritten_;
   if (OnProgress && FramesWritten_ % kProgressStep == 0) OnProgress(*this, FramesWritten_, Aborted_);
 }
@@ -214,6 +219,7 @@ void TAviComposer::saveTarget() {
   }
   // The save reads the video back from the scratch file: it must be whole.
   if (const avi::HRESULT scratch = avi::AVIFileWriteError(AviFile_.get()); scratch != avi::AVIERR_OK) {
+    noteOpenFileFailure();
     raiseWriteFailure(scratch);
   }
   avi::AviStream* video = WriteStream_ ? WriteStream_.get() : VideoStream_.get();
@@ -222,9 +228,11 @@ void TAviComposer::saveTarget() {
   avi::AVICOMPRESSOPTIONS* videoOptions =
       (!CompressorCode_.empty() && CompressOptions_.fccHandler != 0) ? &CompressOptions_ : nullptr;
   std::array<avi::AVICOMPRESSOPTIONS*, 2> options{videoOptions, nullptr};
+  int savedErrorNumber = 0;
   const avi::HRESULT saved =
       avi::AVISaveV(filename, nullptr, [this](std::int32_t percent) { return SaveProgress(percent); },
-                    count, streams.data(), options.data());
+                    count, streams.data(), options.data(), &savedErrorNumber);
+  if (saved == avi::AVIERR_FILEWRITE || savedErrorNumber != 0) noteWriteFailure(filename, savedErrorNumber);
   if (saved != avi::AVIERR_OK && !Aborted_) raiseWriteFailure(saved);
 }
 
@@ -242,10 +250,21 @@ void TAviComposer::releaseVideoStreams() {
   VideoStream_.reset();
 }
 
+void TAviComposer::noteWriteFailure(const std::string& file, int errorNumber) {
+  if (!WriteFailure_) WriteFailure_ = WriteFailure{file, errorNumber};
+}
+
+void TAviComposer::noteOpenFileFailure() {
+  if (AviFile_ && avi::AVIFileWriteError(AviFile_.get()) != avi::AVIERR_OK) {
+    noteWriteFailure(openFileName_, avi::AVIFileWriteErrorNumber(AviFile_.get()));
+  }
+}
+
 avi::HRESULT TAviComposer::closeFile() {
   if (!AviFile_) return avi::AVIERR_OK;
+  const avi::HRESULT ended = avi::AVIFileEndWriting(AviFile_.get());
+  noteOpenFileFailure();
   avi::PAVIFILE file = AviFile_.release();
-  const avi::HRESULT ended = avi::AVIFileEndWriting(file);
   try {
     while (avi::AVIFileRelease(file) > 0) {
     }

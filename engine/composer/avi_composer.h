@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,13 @@ using TProgressEvent = std::function<void(TAviComposer& sender, std::int32_t fra
 struct SoundClip {
   std::string path;
   std::int32_t startMs = 0;
+};
+
+// The first write that failed in a job: the file (the target or the scratch file) and the
+// system's reason, an errno value (ENOSPC, EDQUOT, EFBIG, EIO ...; 0 when it gave none).
+struct WriteFailure {
+  std::string file;
+  int errorNumber = 0;
 };
 
 class TAviComposer {
@@ -87,6 +95,9 @@ class TAviComposer {
   const avi::AVISTREAMINFO& videoStreamInfo() const { return VideoStreamInfo_; }
   const avi::AVICOMPRESSOPTIONS& compressOptions() const { return CompressOptions_; }
   const std::vector<std::uint8_t>& frameFormat() const { return FrameFormat_; }
+  // The first write failure of the current or last job (cleared by BeginVideo), whatever
+  // message reported it: what the writer's messages do not tell, the file and the reason.
+  const std::optional<WriteFailure>& writeFailure() const { return WriteFailure_; }
 
  private:
   void PrepareVideoFormat(const DibFrame& bitmap);
@@ -97,6 +108,10 @@ class TAviComposer {
   // Completes the open file (headers, index) and closes it for good; returns the first
   // write error the file met, 0 when everything reached the disk. Never throws.
   avi::HRESULT closeFile();
+  // Keeps the first write failure of the job: file and errno.
+  void noteWriteFailure(const std::string& file, int errorNumber);
+  // Notes the open file's write failure, if it has one.
+  void noteOpenFileFailure();
   // Releases every stream and the file, deletes the scratch file this writer made.
   // Returns the result of closing the file.
   avi::HRESULT cleanUp();
@@ -123,6 +138,9 @@ class TAviComposer {
   // this file is ever deleted as a scratch file, so a user's file that happens to carry
   // the scratch name is never touched.
   std::string createdScratchFile_;
+  // The file AviFile_ writes into (the target on the fly, the scratch file otherwise).
+  std::string openFileName_;
+  std::optional<WriteFailure> WriteFailure_;
   // Canvas and frame bitmap of AddPicture, kept between pictures of one job.
   FrameRenderer Renderer_;
 };

@@ -31,13 +31,19 @@ void checkFrameSize(int frameWidth, int frameHeight) {
 }
 
 void paintOn(QImage& canvas, const Picture& picture, bool stretch) {
+  if (!stretch) {
+    canvas.fill(Qt::black);
+  } else if (!picture.isOpaque()) {
+    // Line art on a transparent background (metafiles, icons) would vanish on black: show
+    // it on white, as viewers of documents and pictures do.
+    canvas.fill(Qt::white);
+  }
   // A stretched opaque picture paints every pixel: clearing first would only cost time.
-  if (!(stretch && picture.isOpaque())) canvas.fill(Qt::black);
   picture.draw(canvas, picturePlacement(canvas.width(), canvas.height(), picture.width(),
                                         picture.height(), stretch));
 }
 
-// Makes `canvas` a black 32-bit canvas of the frame's size (reusing it when it already is
+// Makes `canvas` a 32-bit canvas of the frame's size (reusing it when it already is
 // one) and draws the picture on it.
 void paintFrame(QImage& canvas, const Picture& picture, int frameWidth, int frameHeight, bool stretch) {
   checkFrameSize(frameWidth, frameHeight);

@@ -18,8 +18,9 @@ class Picture;
 QRect picturePlacement(int frameWidth, int frameHeight, int pictureWidth, int pictureHeight,
                        bool stretch);
 
-// The picture drawn on a black 32-bit canvas of the frame's size. Black is also what shows
-// through transparent parts of icons and metafiles when stretching, as in centred frames.
+// The picture drawn on a 32-bit canvas of the frame's size. Transparent parts of icons,
+// metafiles and bitmaps with alpha show white when stretching (so black line art stays
+// visible) and black when centred, like the rest of a centred frame.
 // Throws EngineError for a frame size that is not positive or too large to allocate.
 QImage renderPicture(const Picture& picture, int frameWidth, int frameHeight, bool stretch);
 

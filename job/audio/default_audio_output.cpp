@@ -2,6 +2,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QCoreApplication>
 #include <QMediaDevices>
 #include <vector>
 
@@ -44,7 +45,10 @@ class SinkOutput final : public AudioOutput {
 
 }  // namespace
 
-QString noAudioOutputText() { return QStringLiteral("Нет устройства вывода звука: прослушивание недоступно."); }
+// The refusals are the preview player's messages and are translated with its texts.
+QString noAudioOutputText() {
+  return QCoreApplication::translate("moravel::WavPreviewPlayer", "Нет устройства вывода звука: прослушивание недоступно.");
+}
 
 OutputOpening openDefaultAudioOutput(const SampleLayout& source) {
   const QAudioDevice device = QMediaDevices::defaultAudioOutput();
@@ -64,7 +68,8 @@ OutputOpening openDefaultAudioOutput(const SampleLayout& source) {
       }
     }
   }
-  return {nullptr, QStringLiteral("Устройство вывода звука «%1» не воспроизводит звук с частотой %2 Гц.")
+  return {nullptr, QCoreApplication::translate("moravel::WavPreviewPlayer",
+                                               "Устройство вывода звука «%1» не воспроизводит звук с частотой %2 Гц.")
                        .arg(device.description())
                        .arg(source.sampleRate)};
 }

@@ -43,20 +43,20 @@ QPushButton* button(QWidget* page, const char* name, const QString& caption, con
 }  // namespace
 
 AudioPage::AudioPage(QWidget* parent, Desktop& desktop)
-    : JobPage(QStringLiteral("GroupBox4"), QStringLiteral("Выбор аудио файла"), desktop, parent),
-      Label1_(label(this, "Label1", QStringLiteral("Музыкальное сопровождение: "), {kLeft, 38})),
-      Button2_(button(this, "Button2", QStringLiteral("Выбрать"),
+    : JobPage(QStringLiteral("GroupBox4"), tr("Выбор аудио файла"), desktop, parent),
+      Label1_(label(this, "Label1", tr("Музыкальное сопровождение: "), {kLeft, 38})),
+      Button2_(button(this, "Button2", tr("Выбрать"),
                       {Label1_->geometry().right() + 12, 34, kButtonWidth, kButtonHeight})),
-      Label21_(label(this, "Label21", QStringLiteral("Путь к файлу:"), {kLeft, 80})),
+      Label21_(label(this, "Label21", tr("Путь к файлу:"), {kLeft, 80})),
       pathedit_(named(new QLineEdit(this), "pathedit")),
       MediaPlayer1_(new WavPreviewPlayer(this)),
-      Button8_(button(this, "Button8", QStringLiteral("Очистить"),
+      Button8_(button(this, "Button8", tr("Очистить"),
                       {kRight - kButtonWidth + 1, 108, kButtonWidth, kButtonHeight})),
       Timer3_(new QTimer(this)) {
   const int pathLeft = Label21_->geometry().right() + 8;
   pathedit_->setGeometry(pathLeft, 77, kRight - pathLeft + 1, 23);
   pathedit_->setReadOnly(true);
-  pathedit_->setAccessibleName(QStringLiteral("Путь к файлу"));
+  pathedit_->setAccessibleName(tr("Путь к файлу"));
   Label21_->setBuddy(pathedit_);
   // A long path shows its end, the file's name; the whole path is in the tooltip.
   connect(pathedit_, &QLineEdit::textChanged, pathedit_, &QLineEdit::setToolTip);
@@ -65,7 +65,7 @@ AudioPage::AudioPage(QWidget* parent, Desktop& desktop)
   bevel->setFrameShape(QFrame::HLine);
   bevel->setFrameShadow(QFrame::Sunken);
   bevel->setGeometry(8, 148, width() - 16, 2);
-  bevel->setAccessibleName(QStringLiteral("Разделитель"));
+  bevel->setAccessibleName(tr("Разделитель"));
 
   MediaPlayer1_->setGeometry(kLeft, 162, MediaPlayer1_->sizeHint().width(), MediaPlayer1_->sizeHint().height());
 

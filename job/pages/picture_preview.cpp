@@ -40,15 +40,15 @@ PicturePreview::PicturePreview(QWidget* parent)
       caption_(new QLabel(this)),
       settle_(new QTimer(this)) {
   setObjectName(QStringLiteral("PicturePreview"));
-  setAccessibleName(QStringLiteral("Просмотр картинки"));
+  setAccessibleName(tr("Просмотр картинки"));
   setFrameShape(QFrame::StyledPanel);
   picture_->setObjectName(QStringLiteral("PreviewPicture"));
-  picture_->setAccessibleName(QStringLiteral("Картинка"));
+  picture_->setAccessibleName(tr("Картинка"));
   picture_->setFixedSize(kPictureArea);
   picture_->setAlignment(Qt::AlignCenter);
   picture_->setWordWrap(true);
   caption_->setObjectName(QStringLiteral("PreviewSize"));
-  caption_->setAccessibleName(QStringLiteral("Размер картинки"));
+  caption_->setAccessibleName(tr("Размер картинки"));
   caption_->setAlignment(Qt::AlignCenter);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(picture_);

@@ -1,5 +1,6 @@
 #include "job/pages/pictures_page.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -95,20 +96,20 @@ QPushButton* pushButton(QWidget* parent, const QString& name, const QString& cap
 
 // The picture dialog's filters: description as shown, patterns Qt matches with.
 QStringList pictureFilters() {
-  static const std::pair<const char16_t*, const char16_t*> kFilters[] = {
-      {u"Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)", u"*.jpg *.jpeg *.bmp *.ico *.emf *.wmf"},
-      {u"JPEG(*.jpg)", u"*.jpg"},
-      {u"JPEG Image File (*.jpeg)", u"*.jpeg"},
-      {u"Bitmap (*.bmp)", u"*.bmp"},
-      {u"*.emf", u"*.emf"},
-      {u"*.wmf", u"*.wmf"},
+  const std::pair<QString, const char16_t*> kFilters[] = {
+      {QCoreApplication::translate("moravel::PicturesPage", "Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"),
+       u"*.jpg *.jpeg *.bmp *.ico *.emf *.wmf"},
+      {QStringLiteral("JPEG(*.jpg)"), u"*.jpg"},
+      {QStringLiteral("JPEG Image File (*.jpeg)"), u"*.jpeg"},
+      {QStringLiteral("Bitmap (*.bmp)"), u"*.bmp"},
+      {QStringLiteral("*.emf"), u"*.emf"},
+      {QStringLiteral("*.wmf"), u"*.wmf"},
   };
   // Qt takes the last bracketed group as the space-separated pattern list, so the patterns
   // follow each description in a group of their own; the dialog hides that group again.
   QStringList filters;
   for (const auto& [description, patterns] : kFilters) {
-    filters.append(QString::fromUtf16(description) + QStringLiteral(" (") +
-                   QString::fromUtf16(patterns) + u')');
+    filters.append(description + QStringLiteral(" (") + QString::fromUtf16(patterns) + u')');
   }
   return filters;
 }
@@ -126,21 +127,21 @@ QStringList droppedFiles(const QMimeData* data) {
 }  // namespace
 
 PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
-    : JobPage(QStringLiteral("GroupBox3"), QStringLiteral("Выбор и добавление картинок"), desktop,
+    : JobPage(QStringLiteral("GroupBox3"), tr("Выбор и добавление картинок"), desktop,
               parent),
       ListBox1_(new QListWidget(this)),
-      SpeedButton8_(arrowButton(this, QStringLiteral("SpeedButton8"), QStringLiteral("Вверх"), true,
+      SpeedButton8_(arrowButton(this, QStringLiteral("SpeedButton8"), tr("Вверх"), true,
                                 QRect(467, 72, 25, 33))),
-      SpeedButton9_(arrowButton(this, QStringLiteral("SpeedButton9"), QStringLiteral("Вниз"), false,
+      SpeedButton9_(arrowButton(this, QStringLiteral("SpeedButton9"), tr("Вниз"), false,
                                 QRect(467, 112, 25, 33))),
-      Button1_(pushButton(this, QStringLiteral("Button1"), QStringLiteral("Добавить картинки"),
+      Button1_(pushButton(this, QStringLiteral("Button1"), tr("Добавить картинки"),
                           QRect(72, 216, 137, 25))),
-      Button10_(pushButton(this, QStringLiteral("Button10"), QStringLiteral("Удалить выбранные"),
+      Button10_(pushButton(this, QStringLiteral("Button10"), tr("Удалить выбранные"),
                            QRect(216, 216, 137, 25))),
-      Button4_(pushButton(this, QStringLiteral("Button4"), QStringLiteral("Очистить список"),
+      Button4_(pushButton(this, QStringLiteral("Button4"), tr("Очистить список"),
                           QRect(360, 216, 137, 25))) {
   ListBox1_->setObjectName(QStringLiteral("ListBox1"));
-  ListBox1_->setAccessibleName(QStringLiteral("Список картинок"));
+  ListBox1_->setAccessibleName(tr("Список картинок"));
   ListBox1_->setGeometry(8, 22, 449, 187);
   ListBox1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListBox1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -178,7 +179,7 @@ void PicturesPage::Button1Click() {
 void PicturesPage::Button10Click() {
   if (ListBox1_->count() == 0) return;
   if (say(desktop(), window(), MessageKind::Question,
-          QStringLiteral("Вы уверены, что хотите удалить выделенные элементы?")) !=
+          tr("Вы уверены, что хотите удалить выделенные элементы?")) !=
       MessageAnswer::Yes) {
     return;
   }
@@ -206,7 +207,7 @@ void PicturesPage::Button10Click() {
 void PicturesPage::Button4Click() {
   if (ListBox1_->count() == 0) return;
   if (say(desktop(), window(), MessageKind::Question,
-          QStringLiteral("Вы уверены, что хотите очистить список?")) != MessageAnswer::Yes) {
+          tr("Вы уверены, что хотите очистить список?")) != MessageAnswer::Yes) {
     return;
   }
   ListBox1_->clear();

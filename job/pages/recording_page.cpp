@@ -53,12 +53,12 @@ class RecordingPage::RunObserver final : public run::TargetObserver {
   void recordingInto(const std::string& temporaryPath) override { page_.temporaryFile_ = temporaryPath; }
   void pictureAdded(int done, int total) override {
     (void)total;
-    page_.setStatus(QStringLiteral("Добавление кадров... %1/%2").arg(done).arg(page_.job_.pictures.pictureCount()), false);
+    page_.setStatus(RecordingPage::tr("Добавление кадров... %1/%2").arg(done).arg(page_.job_.pictures.pictureCount()), false);
     page_.ProgressBar1_->setValue(std::min(done, page_.ProgressBar1_->maximum()));
     QCoreApplication::processEvents();
   }
   void writingOutput() override {
-    page_.setStatus(QStringLiteral("Запись..."), true);
+    page_.setStatus(RecordingPage::tr("Запись..."), true);
     QCoreApplication::processEvents();
   }
   void saveProgress(int, int) override { QCoreApplication::processEvents(); }
@@ -69,21 +69,21 @@ class RecordingPage::RunObserver final : public run::TargetObserver {
 };
 
 RecordingPage::RecordingPage(QWidget* parent, Desktop& desktop, Job job)
-    : JobPage(QStringLiteral("GroupBox6"), QStringLiteral("Запись видео"), desktop, parent),
+    : JobPage(QStringLiteral("GroupBox6"), tr("Запись видео"), desktop, parent),
       job_(std::move(job)),
-      Button5_(button(this, "Button5", QStringLiteral("Сохранить как"), {8, 24, 137, 25})),
-      Button6_(button(this, "Button6", QStringLiteral("Начать запись"), {8, 152, 137, 25})),
-      Label10_(label(this, "Label10", QStringLiteral("Имя файла:"), {152, 28, 345, 17}, QStringLiteral("Имя файла"))),
-      Label11_(label(this, "Label11", QString(), {8, 60, 489, 17}, QStringLiteral("Состояние записи"))),
-      GroupBox7_(new QGroupBox(QStringLiteral("Прогресс"), this)),
+      Button5_(button(this, "Button5", tr("Сохранить как"), {8, 24, 137, 25})),
+      Button6_(button(this, "Button6", tr("Начать запись"), {8, 152, 137, 25})),
+      Label10_(label(this, "Label10", tr("Имя файла:"), {152, 28, 345, 17}, tr("Имя файла"))),
+      Label11_(label(this, "Label11", QString(), {8, 60, 489, 17}, tr("Состояние записи"))),
+      GroupBox7_(new QGroupBox(tr("Прогресс"), this)),
       ProgressBar1_(new QProgressBar(GroupBox7_)),
-      Button11_(button(this, "Button11", QStringLiteral("Проиграть видеофайл"), {8, 216, 225, 25})),
-      Button12_(button(this, "Button12", QStringLiteral("Открыть папку с видеофайлом"), {240, 216, 257, 25})) {
+      Button11_(button(this, "Button11", tr("Проиграть видеофайл"), {8, 216, 225, 25})),
+      Button12_(button(this, "Button12", tr("Открыть папку с видеофайлом"), {240, 216, 257, 25})) {
   GroupBox7_->setObjectName(QStringLiteral("GroupBox7"));
   GroupBox7_->setAccessibleName(GroupBox7_->title());
   GroupBox7_->setGeometry(8, 84, 489, 57);
   ProgressBar1_->setObjectName(QStringLiteral("ProgressBar1"));
-  ProgressBar1_->setAccessibleName(QStringLiteral("Прогресс записи"));
+  ProgressBar1_->setAccessibleName(tr("Прогресс записи"));
   ProgressBar1_->setGeometry(8, 24, 473, 21);
   ProgressBar1_->setRange(0, 100);
   ProgressBar1_->setValue(0);
@@ -125,18 +125,18 @@ void RecordingPage::Button5Click() {
   const std::string target = targetName_.toStdString();
   job_.writer.filename = target;
   job_.writer.ScratchFileName = run::scratchNameFor(target);
-  Label10_->setText(QStringLiteral("Имя файла: ") + QFileInfo(targetName_).fileName());
+  Label10_->setText(tr("Имя файла: ") + QFileInfo(targetName_).fileName());
   Label11_->clear();
 }
 
 void RecordingPage::Button6Click() {
   if (job_.writer.filename.empty()) {
-    say(desktop(), window(), MessageKind::Warning, QStringLiteral("Сначала выберите куда сохранить видео-файл!"));
+    say(desktop(), window(), MessageKind::Warning, tr("Сначала выберите куда сохранить видео-файл!"));
     return;
   }
   if (job_.pictures.pictureCount() == 0) {
     say(desktop(), window(), MessageKind::Warning,
-        QStringLiteral("Ошибка!Запись невозможна!Вы не выбрали изображения!"));
+        tr("Ошибка!Запись невозможна!Вы не выбрали изображения!"));
     return;
   }
   job_.statusPanel.clear();
@@ -174,7 +174,7 @@ void RecordingPage::record() {
   const int total = static_cast<int>(plan.job.pictures.size());
   ProgressBar1_->setMaximum(total);
   ProgressBar1_->setValue(0);
-  setStatus(QStringLiteral("Инициализация видео..."), true);
+  setStatus(tr("Инициализация видео..."), true);
 
   RunObserver observer(*this);
   std::vector<std::string> notes;
@@ -188,14 +188,14 @@ void RecordingPage::record() {
       Button12_->setEnabled(true);
     }
     const QString text = result.targetWritten
-                             ? QStringLiteral("Запись остановлена. Видеофайл содержит первые %1 из %2 картинок.")
+                             ? tr("Запись остановлена. Видеофайл содержит первые %1 из %2 картинок.")
                                    .arg(result.framesAdded)
                                    .arg(total)
-                             : QStringLiteral("Запись остановлена. Видеофайл не создан.");
+                             : tr("Запись остановлена. Видеофайл не создан.");
     say(desktop(), window(), MessageKind::Information, text);
     return;
   }
-  setStatus(QStringLiteral("Готово!..."), false);
+  setStatus(tr("Готово!..."), false);
   // The bar shows full unless the list holds more pictures than the done position.
   ProgressBar1_->setValue(std::min(kDoneBarPosition, ProgressBar1_->maximum()));
   Button6_->setEnabled(true);
@@ -204,7 +204,7 @@ void RecordingPage::record() {
   Button12_->setEnabled(true);
   recording_ = false;
   if (job_.lockJobCommands) job_.lockJobCommands(false);
-  say(desktop(), window(), MessageKind::Information, QStringLiteral("Запись успешно завершена!"));
+  say(desktop(), window(), MessageKind::Information, tr("Запись успешно завершена!"));
   Label11_->clear();
   ProgressBar1_->setValue(0);
 }
@@ -228,7 +228,7 @@ void RecordingPage::showWriterProgress(std::int32_t frameCount) {
 bool RecordingPage::askToStop() {
   if (!recording_) return false;
   if (stopWanted_) return true;
-  if (say(desktop(), window(), MessageKind::Question, QStringLiteral("Остановить запись?")) == MessageAnswer::Yes) {
+  if (say(desktop(), window(), MessageKind::Question, tr("Остановить запись?")) == MessageAnswer::Yes) {
     stopWanted_ = true;
   }
   return true;

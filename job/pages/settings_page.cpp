@@ -21,7 +21,10 @@ namespace {
 
 // The depth list's texts carry their blanks: they line the digits up in the box.
 const char16_t* const kDepthTexts[] = {u"  1 Bit ", u"  4 Bit  ", u"  8 Bit", u"24 Bit", u"32 Bit"};
-const char16_t* const kQualityTexts[] = {u"Самое высокое", u"Очень высокое", u"Высокое", u"Среднее", u"Низкое"};
+const char* const kQualityTexts[] = {
+    QT_TRANSLATE_NOOP("moravel::SettingsPage", "Самое высокое"), QT_TRANSLATE_NOOP("moravel::SettingsPage", "Очень высокое"),
+    QT_TRANSLATE_NOOP("moravel::SettingsPage", "Высокое"), QT_TRANSLATE_NOOP("moravel::SettingsPage", "Среднее"),
+    QT_TRANSLATE_NOOP("moravel::SettingsPage", "Низкое")};
 
 template <class Control>
 Control* placed(Control* control, const char* name, const QRect& place) {
@@ -63,7 +66,7 @@ bool typesCharacter(const QKeyEvent& key) {
 }  // namespace
 
 SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writer)
-    : JobPage(QStringLiteral("GroupBox5"), QStringLiteral("Настройки видео"), desktop, parent),
+    : JobPage(QStringLiteral("GroupBox5"), tr("Настройки видео"), desktop, parent),
       writer_(writer),
       SpinEdit1_(sizeBox(this, "SpinEdit1", 1024, 800, {8, 40, 89, 24})),
       SpinEdit2_(sizeBox(this, "SpinEdit2", 768, 600, {104, 40, 89, 24})),
@@ -71,29 +74,32 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writ
       ComboBox1_(listBox(this, "ComboBox1", {320, 40, 81, 23})),
       ComboBox2_(listBox(this, "ComboBox2", {8, 91, 249, 23})),
       ComboBox3_(listBox(this, "ComboBox3", {272, 91, 129, 23})),
-      Button3_(placed(new QPushButton(QStringLiteral("Опции сжатия(настройка кодека)"), this), "Button3",
+      Button3_(placed(new QPushButton(tr("Опции сжатия(настройка кодека)"), this), "Button3",
                       {168, 120, 233, 25})),
       CheckBox1_(hiddenSwitch(this, "CheckBox1", QStringLiteral("Stretch Images"), {264, 192, 121, 17})),
       CheckBox2_(hiddenSwitch(this, "CheckBox2", QStringLiteral("On-the-fly compression"), {32, 192, 217, 17})) {
   SpinEdit3_->setValue(1000);
   for (const char16_t* text : kDepthTexts) ComboBox1_->addItem(QString::fromUtf16(text));
   ComboBox1_->setCurrentIndex(4);
-  for (const char16_t* text : kQualityTexts) ComboBox3_->addItem(QString::fromUtf16(text));
+  for (const char* text : kQualityTexts) ComboBox3_->addItem(tr(text));
   ComboBox3_->setCurrentIndex(1);
 
   // Each box has its label above it; the label names the box for assistive tools too.
   const struct {
     const char* name;
-    const char16_t* text;
+    const char* text;
     QPoint at;
     QWidget* box;
   } labels[] = {
-      {"Label4", u"Ширина кадра", {8, 16}, SpinEdit1_},    {"Label5", u"Высота кадра", {104, 16}, SpinEdit2_},
-      {"Label7", u"Время кадра(сек)", {208, 16}, SpinEdit3_}, {"Label6", u"Фомат пикселей", {320, 16}, ComboBox1_},
-      {"Label8", u"Сжатие(кодек)", {8, 72}, ComboBox2_},   {"Label12", u"Уровень сжатия", {296, 72}, ComboBox3_},
+      {"Label4", QT_TR_NOOP("Ширина кадра"), {8, 16}, SpinEdit1_},
+      {"Label5", QT_TR_NOOP("Высота кадра"), {104, 16}, SpinEdit2_},
+      {"Label7", QT_TR_NOOP("Время кадра(сек)"), {208, 16}, SpinEdit3_},
+      {"Label6", QT_TR_NOOP("Фомат пикселей"), {320, 16}, ComboBox1_},
+      {"Label8", QT_TR_NOOP("Сжатие(кодек)"), {8, 72}, ComboBox2_},
+      {"Label12", QT_TR_NOOP("Уровень сжатия"), {296, 72}, ComboBox3_},
   };
   for (const auto& each : labels) {
-    auto* label = new QLabel(QString::fromUtf16(each.text), this);
+    auto* label = new QLabel(tr(each.text), this);
     label->setObjectName(QString::fromLatin1(each.name));
     label->move(each.at);
     label->resize(label->sizeHint().width(), 15);

@@ -45,12 +45,12 @@ void WavPreviewPlayer::command(Body&& body) noexcept {
 
 WavPreviewPlayer::WavPreviewPlayer(QWidget* parent)
     : QWidget(parent),
-      play_(mediaButton(this, "PlayButton", QStyle::SP_MediaPlay, QStringLiteral("Воспроизвести"))),
-      pause_(mediaButton(this, "PauseButton", QStyle::SP_MediaPause, QStringLiteral("Пауза"))),
-      stop_(mediaButton(this, "StopButton", QStyle::SP_MediaStop, QStringLiteral("Стоп"))),
+      play_(mediaButton(this, "PlayButton", QStyle::SP_MediaPlay, tr("Воспроизвести"))),
+      pause_(mediaButton(this, "PauseButton", QStyle::SP_MediaPause, tr("Пауза"))),
+      stop_(mediaButton(this, "StopButton", QStyle::SP_MediaStop, tr("Стоп"))),
       outputFactory_(audio::openDefaultAudioOutput) {
   setObjectName(QStringLiteral("MediaPlayer1"));
-  setAccessibleName(QStringLiteral("Прослушивание звукового файла"));
+  setAccessibleName(tr("Прослушивание звукового файла"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);
@@ -102,7 +102,7 @@ void WavPreviewPlayer::setOutputFactory(audio::AudioOutputFactory factory) { out
 void WavPreviewPlayer::startPlaying() {
   const audio::SampleLayout& layout = source_->layout();
   if (layout.encoding == audio::SampleEncoding::Unsupported) {
-    refuse(QStringLiteral("Файл «%1» нельзя прослушать: кодировка его звука (код формата %2) не поддерживается.")
+    refuse(tr("Файл «%1» нельзя прослушать: кодировка его звука (код формата %2) не поддерживается.")
                .arg(source_->path())
                .arg(layout.formatTag));
     return;
@@ -124,7 +124,7 @@ void WavPreviewPlayer::startPlaying() {
     if (playback != playback_) return;
     command([this] {
       stop();
-      fail(QStringLiteral("Воспроизведение прервано: устройство вывода звука сообщило об ошибке."));
+      fail(tr("Воспроизведение прервано: устройство вывода звука сообщило об ошибке."));
     });
   }, Qt::QueuedConnection);
   connect(feed_.get(), &audio::PcmFeed::readFailed, this, [this, playback] {
@@ -139,7 +139,7 @@ void WavPreviewPlayer::startPlaying() {
   if (!output_->start(*feed_)) {
     endPlaying();
     setState(State::Stopped);
-    fail(QStringLiteral("Не удалось запустить устройство вывода звука."));
+    fail(tr("Не удалось запустить устройство вывода звука."));
   }
 }
 

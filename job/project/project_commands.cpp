@@ -82,7 +82,7 @@ bool ProjectCommands::writeProject(const QString& path) {
     return true;
   } catch (const std::exception& e) {
     say(desktop_, &window_.mainWindow, MessageKind::Warning,
-        QStringLiteral("Проект не сохранен!\n") + QString::fromUtf8(e.what()));
+        tr("Проект не сохранен!\n") + QString::fromUtf8(e.what()));
     return false;
   }
 }
@@ -90,7 +90,7 @@ bool ProjectCommands::writeProject(const QString& path) {
 void ProjectCommands::N16Click() {
   if (window_.pictures.pictureCount() == 0) {
     say(desktop_, &window_.mainWindow, MessageKind::Warning,
-        QStringLiteral("Сначала выберите картинки,муз.сопровождение,и параметры сжатия видео!"));
+        tr("Сначала выберите картинки,муз.сопровождение,и параметры сжатия видео!"));
     return;
   }
   if (!Edit1_->text().isEmpty()) {
@@ -102,7 +102,7 @@ void ProjectCommands::N16Click() {
     Edit1_->setText(chosen.front());
     window_.pictures.setFocusEntry(0);
     if (writeProject(chosen.front())) {
-      desktop_.message(nullptr, applicationTitle(), QStringLiteral("Проект успешно сохранен"), MessageKind::Information);
+      desktop_.message(nullptr, applicationTitle(), tr("Проект успешно сохранен"), MessageKind::Information);
     }
   }
   window_.audio.Timer3()->start();
@@ -117,7 +117,7 @@ void ProjectCommands::N2Click() {
 void ProjectCommands::openProject(const QString& path) {
   QWidget& mainWindow = window_.mainWindow;
   mainWindow.setCursor(Qt::WaitCursor);
-  window_.statusPanel.setText(QStringLiteral("Загружаю проект..."));
+  window_.statusPanel.setText(tr("Загружаю проект..."));
   const auto putBack = [&] {
     mainWindow.unsetCursor();
     window_.statusPanel.clear();
@@ -130,7 +130,7 @@ void ProjectCommands::openProject(const QString& path) {
     document = project::readProjectDocument(path.toStdString());
   } catch (const std::exception& e) {
     putBack();
-    say(desktop_, &mainWindow, MessageKind::Warning, QStringLiteral("Проект не загружен!\n") + QString::fromUtf8(e.what()));
+    say(desktop_, &mainWindow, MessageKind::Warning, tr("Проект не загружен!\n") + QString::fromUtf8(e.what()));
     return;
   }
   const project::ProjectFile project = project::projectFromIni(document);
@@ -141,7 +141,7 @@ void ProjectCommands::openProject(const QString& path) {
   if (width > kMaxProjectWidth || height > kMaxProjectHeight) {
     putBack();
     say(desktop_, &mainWindow, MessageKind::Warning,
-        QStringLiteral("Проект \"%1\" не загружен: размер кадра %2 x %3 больше допустимого (%4 x %5).")
+        tr("Проект \"%1\" не загружен: размер кадра %2 x %3 больше допустимого (%4 x %5).")
             .arg(QFileInfo(path).fileName())
             .arg(width)
             .arg(height)
@@ -232,7 +232,7 @@ void ProjectCommands::finishOpening() {
   window_.mainWindow.unsetCursor();
   window_.statusPanel.clear();
   desktop_.message(&window_.mainWindow, QStringLiteral("Information"),
-                   QStringLiteral("Проект \"%1\" успешно загружен!").arg(openingName_), MessageKind::Information);
+                   tr("Проект \"%1\" успешно загружен!").arg(openingName_), MessageKind::Information);
 }
 
 }  // namespace moravel

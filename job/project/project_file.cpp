@@ -1,4 +1,5 @@
 #include "job/project/project_file.h"
+#include "job/system/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,20 +25,6 @@ std::string numberText(const std::optional<std::int32_t>& n) { return n ? std::t
 [[noreturn]] void cannotRead(const std::string& path, const std::string& reason) {
   throw ProjectError("Cannot read project file \"" + path + "\": " + reason);
 }
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The file's bytes, refusing anything but a regular file and anything beyond maxBytes (also
 // when the file grows while it is read).

@@ -1,4 +1,5 @@
 #include "job/project/safe_file_write.h"
+#include "job/system/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,24 +15,6 @@
 namespace moravel::project {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() { reset(); }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  // Closes now and reports whether the close succeeded (a late write error shows here).
-  bool reset() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd < 0 || ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes the temporary file unless it was handed over by the rename.
 class TemporaryFile {

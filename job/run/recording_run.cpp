@@ -1,6 +1,8 @@
 #include "job/run/recording_run.h"
 
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <utility>
 
 #include "engine/composer/avi_composer.h"
@@ -19,8 +21,27 @@ std::string oneLine(std::string text) {
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A write the disk refused (full, over quota, failing): the target and the system's reason,
+// whatever step of the writer met it. Nothing when no write failed or the reason is unknown.
+std::optional<std::string> writeFailureText(const TAviComposer& writer, const std::string& target) {
+  const std::optional<WriteFailure>& failure = writer.writeFailure();
+  if (!failure || failure->errorNumber == 0) return std::nullopt;
+  std::string text = "Cannot write " + quoted(target) + ": " + std::system_category().message(failure->errorNumber);
+  // A scratch file elsewhere may sit on another disk than the target: say which one failed.
+  if (failure->file != target && folderOf(failure->file) != folderOf(target)) {
+    text += " (scratch file " + quoted(failure->file) + ")";
+  }
+  return text;
+}
+
 // A writer failure about the file as a whole: name the target unless the message does.
-[[noreturn]] void failTarget(const std::string& target, const std::exception& e) {
+[[noreturn]] void failTarget(const TAviComposer& writer, const std::string& target, const std::exception& e) {
+  if (const auto written = writeFailureText(writer, target)) throw RecordingError(*written);
   const std::string message = oneLine(e.what());
   if (message.find(target) != std::string::npos) throw RecordingError(message);
   throw RecordingError("Cannot write " + quoted(target) + ": " + message);
@@ -99,8 +120,9 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
     writer.BeginVideo();
   } catch (const std::exception& e) {
     closeAfterFailure(writer);
-    failTarget(job.target, e);
+    failTarget(writer, job.target, e);
   }
+  observer.outputOpened();
 
   for (int i = 0; i < total; ++i) {
     if (observer.stopRequested() || writer.aborted()) {
@@ -114,10 +136,13 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
       try {
         writer.AddPicture(*picture);
       } catch (const std::exception& e) {
+        // A full disk is no fault of the picture being added when it struck.
+        const std::optional<std::string> written = writeFailureText(writer, job.target);
+        closeAfterFailure(writer);
+        if (written) throw RecordingError(*written);
         throw RecordingError(where + " (" + quoted(path) + "): " + oneLine(e.what()));
       }
     } catch (const RecordingError&) {
-      closeAfterFailure(writer);
       throw;
     } catch (const std::exception& e) {
       closeAfterFailure(writer);
@@ -139,7 +164,7 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
     writer.WriteOutput();
   } catch (const std::exception& e) {
     closeAfterFailure(writer);
-    failTarget(job.target, e);
+    failTarget(writer, job.target, e);
   }
   if (!job.onTheFly && !stopBeforeSave && writer.aborted()) {
     result.stopped = true;

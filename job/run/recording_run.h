@@ -18,6 +18,8 @@ namespace moravel::run {
 class RecordingObserver {
  public:
   virtual ~RecordingObserver() = default;
+  // The writer has created its file: the target on the fly, the scratch file otherwise.
+  virtual void outputOpened() {}
   // After each picture became a frame.
   virtual void pictureAdded(int done, int total) { (void)done, (void)total; }
   // The pictures are in; the soundtrack, the save step and the closing follow.

@@ -1,7 +1,11 @@
 #include "job/run/target_recording.h"
 
+#include <filesystem>
+
 #include "engine/composer/avi_composer.h"
+#include "job/run/file_hold.h"
 #include "job/run/input_check.h"
+#include "job/run/leftover_files.h"
 #include "job/run/partial_target.h"
 
 namespace moravel::run {
@@ -21,6 +25,42 @@ class TargetNameScope {
   std::string target_;
 };
 
+// Passes the run's events on, and keeps the files the writer makes locked from the moment
+// they appear: the scratch file once the writer has created it, the temporary file again
+// whenever the writer has made it anew (on the fly at the start, otherwise in the save step).
+class HoldingObserver final : public RecordingObserver {
+ public:
+  HoldingObserver(TargetObserver& inner, PartialTarget& target, const RecordingJob& job)
+      : inner_(inner), target_(target), job_(job) {}
+
+  void outputOpened() override {
+    if (job_.onTheFly) {
+      target_.hold();
+    } else {
+      scratch_.hold(job_.scratchFile);
+    }
+    inner_.outputOpened();
+  }
+  void pictureAdded(int done, int total) override { inner_.pictureAdded(done, total); }
+  void writingOutput() override { inner_.writingOutput(); }
+  void saveProgress(int frames, int total) override {
+    target_.hold();
+    inner_.saveProgress(frames, total);
+  }
+  bool stopRequested() override { return inner_.stopRequested(); }
+
+ private:
+  TargetObserver& inner_;
+  PartialTarget& target_;
+  const RecordingJob& job_;
+  FileHold scratch_;
+};
+
+std::string folderOf(const std::string& target) {
+  const std::string folder = std::filesystem::path(target).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
 }  // namespace
 
 RunResult recordToTarget(TAviComposer& writer, const RecordingPlan& plan, TargetObserver& observer,
@@ -29,6 +69,7 @@ RunResult recordToTarget(TAviComposer& writer, const RecordingPlan& plan, Target
   checkPlan(plan);
   configureWriter(writer, plan, notes);
   checkInputFiles(plan.job);
+  removeLeftovers(folderOf(plan.job.target));
 
   RecordingJob job = plan.job;
   PartialTarget target(job.target);
@@ -38,7 +79,8 @@ RunResult recordToTarget(TAviComposer& writer, const RecordingPlan& plan, Target
 
   RunResult result;
   try {
-    result = runRecording(writer, job, observer);
+    HoldingObserver holding(observer, target, job);
+    result = runRecording(writer, job, holding);
   } catch (const RecordingError& e) {
     throw RecordingError(target.disguise(e.what()));
   }

@@ -9,6 +9,7 @@
 #include "engine/avi/avi_writer.h"
 #include "tests/engine/avi_test_media.h"
 #include "tests/support/ffmpeg_oracle.h"
+#include "tests/support/gstreamer_oracle.h"
 #include "tests/support/test_paths.h"
 
 namespace moravel::avi {
@@ -93,6 +94,14 @@ TEST_F(OpenDml, ALongRecordingContinuesInFurtherPartsAndStaysCompleteAndReadable
   const auto log = testing::runProcess({"ffmpeg", "-v", "warning", "-i", path, "-f", "null", "-"});
   EXPECT_EQ(log.exitCode, 0);
   EXPECT_EQ(log.err.find("rror"), std::string::npos) << log.err;
+
+  // So does GStreamer's demuxer, a reader of its own.
+  const testing::GstVideo gst = testing::gstreamerDecodeVideo(path);
+  ASSERT_TRUE(gst.clean) << gst.log;
+  ASSERT_EQ(gst.frames.size(), frames.size());
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    EXPECT_EQ(testing::bgraToRgb24(gst.frames[i]), rgb24Of(frames[i])) << "frame " << i;
+  }
 
   // Our own reader walks all parts too.
   const Opened video = openStream(path, streamtypeVIDEO);

@@ -1,5 +1,6 @@
-// The writer's video path, judged by ffprobe/ffmpeg: frames go in as device-independent
-// bitmaps and must come out of the file as the same pictures, in order, at the frame rate.
+// The writer's video path, judged by ffprobe/ffmpeg (and GStreamer for every depth): frames go
+// in as device-independent bitmaps and must come out of the file as the same pictures, in
+// order, at the frame rate.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include "engine/composer/key_frame_interval.h"
 #include "tests/support/ffmpeg_oracle.h"
 #include "tests/support/frame_fixture.h"
+#include "tests/support/gstreamer_oracle.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixture.h"
 
@@ -83,9 +85,11 @@ TEST_F(ComposerVideo, EveryDepthDecodesToTheFramesWritten) {
     int bits;
     int frameTime;
     const char* rate;  // as ffprobe reduces 1000 / frameTime
+    bool gstreamerDecodes;  // GStreamer has no decoder for 1- and 4-bit uncompressed frames
   };
   // An odd width makes every depth pad its rows.
-  const Case cases[] = {{1, 1000, "1/1"}, {4, 100, "10/1"}, {8, 40, "25/1"}, {24, 250, "4/1"}, {32, 40, "25/1"}};
+  const Case cases[] = {{1, 1000, "1/1", false}, {4, 100, "10/1", false}, {8, 40, "25/1", true},
+                        {24, 250, "4/1", true}, {32, 40, "25/1", true}};
   const int width = 37, height = 23, frames = 4;
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.bits << " bits");
@@ -109,6 +113,22 @@ TEST_F(ComposerVideo, EveryDepthDecodesToTheFramesWritten) {
     EXPECT_EQ(streams[0].at("r_frame_rate"), c.rate);
     EXPECT_EQ(streams[0].at("nb_read_frames"), std::to_string(frames));
     expectFrames(writer.filename, frames, width, height, c.bits);
+
+    const testing::GstVideo gst = testing::gstreamerDecodeVideo(writer.filename);
+    if (!c.gstreamerDecodes) {
+      EXPECT_TRUE(gst.missingDecoder) << "GStreamer now decodes these: " << gst.log;
+      continue;
+    }
+    ASSERT_TRUE(gst.clean) << gst.log;
+    EXPECT_EQ(gst.width, width);
+    EXPECT_EQ(gst.height, height);
+    EXPECT_EQ(gst.frameRate, c.rate);
+    ASSERT_EQ(gst.frames.size(), static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+      EXPECT_EQ(testing::bgraToRgb24(gst.frames[static_cast<std::size_t>(i)]),
+                testing::toRgb24(patternFrame(width, height, c.bits, i)))
+          << "frame " << i;
+    }
   }
 }
 

@@ -1,16 +1,20 @@
 // Recording through every installed compressor at every depth it accepts, on the fly and
 // through the scratch file's save step: ffmpeg reads the file back with the right codec,
 // frame count, rate and size; lossless entries give back every pixel, lossy ones stay within
-// their PSNR floor.
+// their PSNR floor. GStreamer, a second reader with its own AVI demuxer, must agree, except
+// where it is known to lack a decoder or to decode otherwise.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <utility>
 
 #include "engine/avi/avi_services.h"
 #include "engine/codecs/compressor.h"
 #include "engine/composer/avi_composer.h"
 #include "tests/engine/codec_test_support.h"
 #include "tests/support/ffmpeg_oracle.h"
+#include "tests/support/gstreamer_oracle.h"
 #include "tests/support/test_paths.h"
 
 namespace moravel {
@@ -26,7 +30,38 @@ TPixelFormat formatOf(int bits) {
   }
 }
 
-TEST(CompressorRecording, EveryEntryDepthAndModeDecodesInFfmpeg) {
+// Where GStreamer parts from FFmpeg on our files: it decodes 4-bit run-length frames to
+// other pixels than were written, which FFmpeg gives back exactly.
+enum class GstreamerGap { none, otherPixels };
+GstreamerGap gstreamerGap(const std::string& code, int bits) {
+  static const std::map<std::pair<std::string, int>, GstreamerGap> gaps = {
+      {{"MRLE", 4}, GstreamerGap::otherPixels},
+  };
+  const auto found = gaps.find({code, bits});
+  return found == gaps.end() ? GstreamerGap::none : found->second;
+}
+
+// GStreamer reads the file as FFmpeg does: frame count, size, rate, and every frame as close
+// to the one written (or, where it is known to differ, not close).
+void expectGstreamerAgrees(const std::string& path, const std::vector<DibFrame>& frames, int width, int height,
+                           double psnrFloor, GstreamerGap gap) {
+  const testing::GstVideo video = testing::gstreamerDecodeVideo(path);
+  ASSERT_TRUE(video.clean) << video.log;
+  EXPECT_EQ(video.width, width);
+  EXPECT_EQ(video.height, height);
+  EXPECT_EQ(video.frameRate, "5/1");
+  ASSERT_EQ(video.frames.size(), frames.size());
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    const double p = testing::psnr(testing::toBgra(frames[f]), video.frames[f]);
+    if (gap == GstreamerGap::otherPixels) {
+      EXPECT_LT(p, 20) << "frame " << f << " now decodes alike: the gap has closed";
+    } else {
+      EXPECT_GE(p, psnrFloor == 0 ? 99 : psnrFloor) << "frame " << f;
+    }
+  }
+}
+
+TEST(CompressorRecording, EveryEntryDepthAndModeDecodesInFfmpegAndGstreamer) {
   constexpr int kWidth = 64, kHeight = 48, kFrames = 3;
   const auto& table = codecs::CompressorTable::instance();
   const std::string dir = testing::scratchDir("CompressorRecording");
@@ -79,6 +114,8 @@ TEST(CompressorRecording, EveryEntryDepthAndModeDecodesInFfmpeg) {
             EXPECT_GE(testing::psnr(want, got), expected->second.psnrFloor) << "frame " << f;
           }
         }
+        expectGstreamerAgrees(writer.filename, frames, kWidth, kHeight, expected->second.psnrFloor,
+                              gstreamerGap(code, bits));
       }
     }
   }

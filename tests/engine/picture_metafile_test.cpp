@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "engine/avi/riff_bytes.h"
 #include "engine/composer/engine_error.h"
 #include "engine/picture/isolated_call.h"
 #include "engine/picture/wmf_repair.h"
@@ -152,15 +155,155 @@ TEST(WmfRepair, APatternBrushBitmapBecomesADib) {
   EXPECT_EQ(le16(0), static_cast<int>((wmf.size() - 18 - 6) / 2)) << "record size in words";
 }
 
+// Little-endian bytes of a metafile made on the spot.
+struct Le {
+  std::vector<std::uint8_t> b;
+  Le& u16(int v) {
+    b.push_back(static_cast<std::uint8_t>(v));
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    return *this;
+  }
+  Le& u32(std::uint32_t v) { return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>(v >> 16)); }
+  Le& raw(const std::vector<std::uint8_t>& more) {
+    b.insert(b.end(), more.begin(), more.end());
+    return *this;
+  }
+};
+
+// A record of function with params (even length).
+std::vector<std::uint8_t> wmfRecord(int function, const std::vector<std::uint8_t>& params) {
+  return Le().u32(static_cast<std::uint32_t>(3 + params.size() / 2)).u16(function).raw(params).b;
+}
+
+// A header giving the true size and longest record, the records, the end record.
+std::vector<std::uint8_t> wmfOf(const std::vector<std::vector<std::uint8_t>>& records) {
+  std::vector<std::uint8_t> body;
+  std::uint32_t longest = 3;
+  for (const auto& r : records) {
+    body.insert(body.end(), r.begin(), r.end());
+    longest = std::max(longest, static_cast<std::uint32_t>(r.size() / 2));
+  }
+  Le file;
+  file.u16(1).u16(9).u16(0x300).u32(static_cast<std::uint32_t>(9 + body.size() / 2 + 3)).u16(2).u32(longest).u16(0);
+  return file.raw(body).raw(wmfRecord(0, {})).b;
+}
+
+// A BITMAPINFOHEADER (header size, width, height, bits, compression, colours used) and
+// dataBytes of pixels.
+std::vector<std::uint8_t> dib(std::int32_t width, std::int32_t height, int bits, std::size_t dataBytes,
+                              std::uint32_t compression = 0, std::uint32_t colours = 0, std::uint32_t headerSize = 40) {
+  Le h;
+  h.u32(headerSize).u32(static_cast<std::uint32_t>(width)).u32(static_cast<std::uint32_t>(height)).u16(1).u16(bits);
+  h.u32(compression).u32(0).u32(0).u32(0).u32(colours).u32(0);
+  h.b.resize(std::max<std::size_t>(h.b.size(), headerSize), 0);
+  h.b.resize(h.b.size() + dataBytes + dataBytes % 2, 0x5A);
+  return h.b;
+}
+
+// The records that carry a DIB, each as the parameters before its DIB.
+struct DibRecord {
+  const char* name;
+  int function;
+  std::vector<std::uint8_t> before;
+};
+const std::vector<DibRecord>& dibRecords() {
+  static const std::vector<DibRecord> records = {
+      {"StretchDIB", 0xF43, Le().u32(0xCC0020).u16(0).u16(4).u16(4).u16(0).u16(0).u16(90).u16(90).u16(5).u16(5).b},
+      {"DIBBitBlt", 0x940, Le().u32(0xCC0020).u16(0).u16(0).u16(4).u16(4).u16(5).u16(5).b},
+      {"DIBStretchBlt", 0xB41, Le().u32(0xCC0020).u16(4).u16(4).u16(0).u16(0).u16(90).u16(90).u16(5).u16(5).b},
+      {"SetDIBToDev", 0xD33, Le().u16(0).u16(4).u16(0).u16(0).u16(0).u16(4).u16(4).u16(5).u16(5).b},
+      {"DIBCreatePatternBrush", 0x142, Le().u16(5).u16(0).b},
+  };
+  return records;
+}
+
+// libwmf sizes its copy of a bitmap by the bitmap's header: one that claims more pixels than
+// a picture needs, or a colour table or pixels the record cannot hold, must not reach it.
+TEST(WmfRepair, BitmapsLibwmfWouldSizeByAHeaderTheRecordBeliesAreDropped) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bitmap;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"4 x 4 at 24 bits", dib(4, 4, 24, 48), true},
+      {"top-down rows", dib(4, -4, 24, 48), true},
+      {"core header", [] { auto d = Le().u32(12).u16(4).u16(4).u16(1).u16(24).b; d.resize(12 + 48); return d; }(), true},
+      {"run-length pixels", dib(64, 64, 8, 2, 1), true},
+      {"pixels past the record", dib(4, 4, 24, 46), false},
+      {"60000 x 60000 pixels", dib(60000, 60000, 32, 16), false},
+      {"more pixels than a picture needs", dib(4096, 4097, 8, 2, 1), false},
+      {"colour table past the record", dib(4, 4, 8, 16, 0, 0x7FFFFFFF), false},
+      {"no width", dib(0, 4, 24, 48), false},
+      {"negative width", dib(-4, 4, 24, 48), false},
+      {"lowest height", dib(4, INT32_MIN, 24, 48), false},
+      {"unknown header size", dib(4, 4, 24, 48, 0, 0, 20), false},
+  };
+  for (const DibRecord& r : dibRecords()) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(r.name) + ", " + c.what);
+      const auto drawing = wmfRecord(r.function, Le().raw(r.before).raw(c.bitmap).b);
+      const auto line = wmfRecord(0x213, Le().u16(10).u16(10).b);  // LineTo, after it
+      std::vector<std::uint8_t> wmf = wmfOf({drawing, line});
+      const std::vector<std::uint8_t> original = wmf;
+      EXPECT_EQ(repairForLibwmf(wmf), c.kept ? 0 : 1);
+      if (c.kept) {
+        EXPECT_EQ(wmf, original);
+        continue;
+      }
+      const bool brush = r.function == 0x142;
+      const auto expected = brush ? wmfOf({wmfRecord(0x2FC, Le().u16(0).u32(0x808080).u16(0).b), line})
+                                  : wmfOf({line});
+      EXPECT_EQ(wmf, expected) << (brush ? "the brush becomes grey" : "the drawing is dropped");
+    }
+  }
+}
+
+TEST(WmfRepair, BitmapsStopBeingDrawnWhenAllTogetherHoldTooManyPixels) {
+  // Three 4096 x 4096 run-length bitmaps that end at once: two fit, the third is dropped.
+  const DibRecord& stretch = dibRecords().front();
+  const auto big = wmfRecord(stretch.function, Le().raw(stretch.before).raw(dib(4096, 4096, 8, 2, 1)).b);
+  std::vector<std::uint8_t> wmf = wmfOf({big, big, big});
+  EXPECT_EQ(repairForLibwmf(wmf), 1);
+  EXPECT_EQ(wmf, wmfOf({big, big}));
+}
+
+TEST(WmfRepair, AnOverstatedLongestRecordIsCorrected) {
+  const auto line = wmfRecord(0x213, Le().u16(10).u16(10).b);
+  std::vector<std::uint8_t> wmf = wmfOf({line});
+  const std::vector<std::uint8_t> good = wmf;
+  avi::setU32(wmf.data() + 12, 0x7FFFFFF0);  // libwmf would ask for 4 GB
+  EXPECT_EQ(repairForLibwmf(wmf), 1);
+  EXPECT_EQ(wmf, good);
+}
+
+// A metafile whose header and bitmap would have had libwmf ask for gigabytes (and refuse the
+// picture) still draws its other shapes.
+TEST_F(MetafilePicture, OverstatedSizesCostOnlyWhatTheyStandFor) {
+  const DibRecord& stretch = dibRecords().front();
+  std::vector<std::uint8_t> wmf = wmfOf({
+      wmfRecord(0x103, Le().u16(8).b),                    // SetMapMode(MM_ANISOTROPIC)
+      wmfRecord(0x20C, Le().u16(100).u16(100).b),         // SetWindowExt(100, 100)
+      wmfRecord(0x2FC, Le().u16(0).u32(0x0000FF).u16(0).b),  // a red brush
+      wmfRecord(0x12D, Le().u16(0).b),                    // selected
+      wmfRecord(stretch.function, Le().raw(stretch.before).raw(dib(60000, 60000, 32, 16)).b),
+      wmfRecord(0x41B, Le().u16(90).u16(90).u16(10).u16(10).b),  // Rectangle(10, 10, 90, 90)
+  });
+  avi::setU32(wmf.data() + 12, 0x7FFFFFF0);  // the longest record
+  const auto picture = Picture::loadFromMemory(wmf, "overstated.wmf");
+  const QImage frame = renderPicture(*picture, 100, 100, false);
+  EXPECT_EQ(QColor(frame.pixel(50, 50)), QColor(255, 0, 0));
+}
+
 TEST_F(MetafilePicture, StretchingKeepsEdgesSharp) {
   const auto picture = Picture::load(media("pillow/metafile/drawing.emf"));
   const QImage big = renderPicture(*picture, 880, 880, true);  // eight times the natural size
-  // Along the middle row, pixels between the red fill and the black outside: a scaled-up
+  // Along the middle row, pixels between the red fill and the white outside: a scaled-up
   // raster would smear each edge over about eight of them.
   int blurred = 0;
   for (int x = 0; x < 880; ++x) {
-    const int red = QColor(big.pixel(x, 440)).red();
-    blurred += red > 40 && red < 215 ? 1 : 0;
+    const int green = QColor(big.pixel(x, 440)).green();
+    blurred += green > 40 && green < 215 ? 1 : 0;
   }
   EXPECT_LE(blurred, 6);
   EXPECT_EQ(QColor(big.pixel(440, 440)), QColor(255, 0, 0));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <utility>
 
 #include "engine/composer/engine_error.h"
 #include "engine/render/picture_frame.h"
@@ -110,12 +111,12 @@ TEST(IconPicture, TheLargestImageOfTheFileIsUsed) {
   }
 }
 
-TEST(IconPicture, TransparentPartsShowBlackInBothPlacements) {
+TEST(IconPicture, TransparentPartsShowWhiteWhenStretchedAndBlackWhenCentred) {
   const auto picture = Picture::load(media("pillow/ico/python.ico"));
-  for (const bool stretch : {true, false}) {
+  for (const auto& [stretch, ground] : {std::pair{true, qRgb(255, 255, 255)}, std::pair{false, qRgb(0, 0, 0)}}) {
     const QImage frame = renderPicture(*picture, 48, 48, stretch);
-    EXPECT_EQ(frame.pixel(0, 0) | 0xFF000000u, qRgb(0, 0, 0)) << stretch;  // corner is transparent
-    EXPECT_NE(frame.pixel(24, 10) | 0xFF000000u, qRgb(0, 0, 0)) << stretch;
+    EXPECT_EQ(frame.pixel(0, 0) | 0xFF000000u, ground) << stretch;  // corner is transparent
+    EXPECT_NE(frame.pixel(24, 10) | 0xFF000000u, ground) << stretch;
   }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR and checks what a Linux desktop reads from it:
 # the menu entry is valid and opens files, project files are recognised by name and by
-# content, and their icon is there.
+# content, their icon is there, and so are the AppStream metainfo and the manual pages.
 #   desktop_integration.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -18,6 +18,13 @@ desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 grep -q '^Exec=.*moravel %F$' "$desktop" || fail "desktop entry does not pass files"
 grep -q '^MimeType=.*application/x-moravel-project;' "$desktop" || fail "desktop entry does not name the project type"
 [ -f "$share/icons/hicolor/scalable/mimetypes/application-x-moravel-project.svg" ] || fail "no icon for the project type"
+
+appstreamcli validate --no-net "$share/metainfo/org.moravel.Moravel.metainfo.xml" >/dev/null ||
+  fail "AppStream metainfo does not validate"
+for page in moravel moravel-record; do
+  [ -s "$share/man/man1/$page.1.gz" ] || fail "no manual page for $page"
+done
+[ -x "$dest/usr/bin/moravel-record" ] || fail "moravel-record is not installed"
 
 update-mime-database "$share/mime" 2>/dev/null
 export XDG_DATA_DIRS="$share" XDG_DATA_HOME="$dest/nothing" XDG_CURRENT_DESKTOP=

@@ -177,8 +177,9 @@ class MainWindowTest : public QObject {
     } menus[] = {
         {"N1", u"Файл"_s, {u"Открыть проект"_s, u"Сохранить проект как"_s, u"Выйти"_s}, {u"Ctrl+O"_s, u"Ctrl+S"_s, u"Ctrl+X"_s}},
         {"avi1", u"Создание видео"_s,
-         {u"Выбор картинок"_s, u"Выбор аудио"_s, u"Настройки видео"_s, u"Запись..."_s, u"Просмотр"_s},
-         {u"Ctrl+Q"_s, u"Ctrl+W"_s, u"Ctrl+E"_s, u"Ctrl+R"_s, u"Ctrl+T"_s}},
+         {u"Выбор картинок"_s, u"Выбор аудио"_s, u"Настройки видео"_s, u"Запись..."_s, u"Просмотр"_s,
+          u"Подогнать под музыку"_s},
+         {u"Ctrl+Q"_s, u"Ctrl+W"_s, u"Ctrl+E"_s, u"Ctrl+R"_s, u"Ctrl+T"_s, u"Ctrl+M"_s}},
         {"N8", u"Помощь"_s, {u"Справка"_s, u"Домашняя страница"_s, u"Написать нам письмо"_s, u"О программе"_s},
          {u"F1"_s, QString(), QString(), QString()}},
     };

@@ -1,0 +1,93 @@
+#include "tests/support/gstreamer_oracle.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "tests/support/ffmpeg_oracle.h"
+
+namespace moravel::testing {
+namespace {
+
+// Seconds after which a pipeline that never ends counts as failed.
+constexpr const char* kTimeLimitSeconds = "120";
+
+void useBuildTreeRegistry() {
+  static const bool done = [] {
+    setenv("GST_REGISTRY", MORAVEL_BINARY_DIR "/gstreamer-registry.bin", 0);
+    return true;
+  }();
+  (void)done;
+}
+
+// The lines of GStreamer's output that report an error or a warning.
+std::string problems(const std::string& text) {
+  std::istringstream in(text);
+  std::string line, found;
+  while (std::getline(in, line)) {
+    if (line.find("ERROR") != std::string::npos || line.find("WARNING") != std::string::npos ||
+        line.find("Additional debug info") != std::string::npos) {
+      found += line + "\n";
+    }
+  }
+  return found;
+}
+
+// Width, height and rate of the caps the file sink took, from gst-launch's -v output.
+void readCaps(const std::string& out, GstVideo& video) {
+  std::string caps;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("GstFileSink:") != std::string::npos && line.find(".GstPad:sink: caps = ") != std::string::npos) caps = line;
+  }
+  std::smatch m;
+  if (std::regex_search(caps, m, std::regex(R"(width=\(int\)(\d+))"))) video.width = std::stoi(m[1]);
+  if (std::regex_search(caps, m, std::regex(R"(height=\(int\)(\d+))"))) video.height = std::stoi(m[1]);
+  if (std::regex_search(caps, m, std::regex(R"(framerate=\(fraction\)(\d+/\d+))"))) video.frameRate = m[1];
+}
+
+}  // namespace
+
+GstVideo gstreamerDecodeVideo(const std::string& path) {
+  useBuildTreeRegistry();
+  const std::string raw = path + ".gstreamer.bgra";
+  std::filesystem::remove(raw);
+  const ProcessResult r = runProcess({"timeout", kTimeLimitSeconds, "gst-launch-1.0", "-v", "filesrc",
+                                      "location=" + path, "!", "decodebin", "!", "videoconvert", "!",
+                                      "video/x-raw,format=BGRA", "!", "filesink", "location=" + raw});
+  GstVideo video;
+  video.log = problems(r.out + r.err);
+  video.missingDecoder = (r.out + r.err).find("missing a plug-in") != std::string::npos;
+  readCaps(r.out, video);
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  std::filesystem::remove(raw);
+  const std::size_t frameBytes = static_cast<std::size_t>(video.width) * video.height * 4;
+  if (frameBytes > 0) {
+    for (std::size_t at = 0; at + frameBytes <= bytes.size(); at += frameBytes) {
+      video.frames.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(at + frameBytes));
+    }
+    if (bytes.size() % frameBytes != 0) video.log += "the output ends inside a frame\n";
+  }
+  if (r.exitCode != 0) video.log += "gst-launch-1.0 ended with status " + std::to_string(r.exitCode) + "\n";
+  video.clean = r.exitCode == 0 && video.log.empty();
+  return video;
+}
+
+std::vector<std::uint8_t> bgraToRgb24(const std::vector<std::uint8_t>& bgra) {
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(bgra.size() / 4 * 3);
+  for (std::size_t i = 0; i + 3 < bgra.size(); i += 4) {
+    rgb.push_back(bgra[i + 2]);
+    rgb.push_back(bgra[i + 1]);
+    rgb.push_back(bgra[i]);
+  }
+  return rgb;
+}
+
+}  // namespace moravel::testing
