@@ -126,6 +126,9 @@ void saveProjectFile(const std::string& path, const ProjectFile& project, const 
   std::string text;
   try {
     text = projectToIni(project).toText();
+    // What is saved must open again: a file beyond the reader's limits (a path longer than
+    // a line may be, too many pictures) is refused here instead of becoming unopenable.
+    IniDocument::parse(text);
   } catch (const IniFormatError& e) {
     throw ProjectError("Cannot save \"" + path + "\": " + e.what());
   }

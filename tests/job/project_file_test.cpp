@@ -162,6 +162,19 @@ TEST(ProjectFile, AFailedSaveKeepsTheOldFileAndNamesTheReason) {
   }
   EXPECT_EQ(slurp(path), before);
 
+  // A project the reader would refuse is not saved: a line longer than a line may be (a
+  // code page 1251 file whose Cyrillic path doubled in UTF-8 could otherwise be saved once
+  // and never opened again).
+  ProjectFile tooLong = threePictures();
+  tooLong.pictures[2] = "/" + std::string(IniLimits{}.maxLineBytes, 'x') + ".jpg";
+  try {
+    saveProjectFile(path, tooLong);
+    FAIL() << "saved a project it cannot open";
+  } catch (const ProjectError& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(slurp(path), before);
+
   // A failure after the new content was written (here injected just before the replace).
   EXPECT_THROW(saveProjectFile(path, ProjectFile{}, {[] { throw std::runtime_error("disk gone"); }}),
                ProjectError);
