@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -57,8 +56,7 @@ void checkInputFiles(const RecordingJob& job, std::size_t maxLines) {
     throw RecordingError(message);
   }
 
-  const std::filesystem::path folder = std::filesystem::path(job.target).parent_path();
-  const std::string folderName = folder.empty() ? "." : folder.string();
+  const std::string folderName = folderOf(job.target);
   struct stat st {};
   if (::stat(folderName.c_str(), &st) != 0 || (errno = ENOTDIR, !S_ISDIR(st.st_mode)) ||
       ::access(folderName.c_str(), W_OK | X_OK) != 0) {

@@ -25,4 +25,7 @@ struct RecordingJob {
 // ("/out/clip.avi" gives "/out/Moravelclip.avi").
 std::string scratchNameFor(const std::string& target);
 
+// The folder that holds path ("." for a bare file name).
+std::string folderOf(const std::string& path);
+
 }  // namespace moravel::run

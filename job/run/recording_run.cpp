@@ -1,5 +1,6 @@
 #include "job/run/recording_run.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <system_error>
@@ -20,11 +21,6 @@ std::string oneLine(std::string text) {
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
-
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 // A write the disk refused (full, over quota, failing): the target and the system's reason,
 // whatever step of the writer met it. Nothing when no write failed or the reason is unknown.
@@ -52,8 +48,6 @@ class ProgressHandlerScope {
  public:
   ProgressHandlerScope(TAviComposer& writer, TProgressEvent handler)
       : writer_(writer), saved_(std::exchange(writer.OnProgress, std::move(handler))) {}
-  // The handler the writer had before the run: it still hears of the frames added.
-  const TProgressEvent& saved() const { return saved_; }
   ~ProgressHandlerScope() { writer_.OnProgress = std::move(saved_); }
   ProgressHandlerScope(const ProgressHandlerScope&) = delete;
   ProgressHandlerScope& operator=(const ProgressHandlerScope&) = delete;
@@ -77,6 +71,11 @@ void closeAfterFailure(TAviComposer& writer) {
 
 }  // namespace
 
+std::string folderOf(const std::string& path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
 std::string scratchNameFor(const std::string& target) {
   const std::size_t slash = target.rfind('/');
   const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
@@ -89,10 +88,11 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   enum class Phase { Adding, Saving } phase = Phase::Adding;
   bool stopBeforeSave = false;
 
-  const ProgressHandlerScope* scope = nullptr;
+  // The handler the writer had before the run still hears of the frames added.
+  const TProgressEvent outer = writer.OnProgress;
   const ProgressHandlerScope handler(writer, [&](TAviComposer& sender, std::int32_t frameCount, bool& abort) {
     if (phase == Phase::Adding) {
-      if (scope != nullptr && scope->saved()) scope->saved()(sender, frameCount, abort);
+      if (outer) outer(sender, frameCount, abort);
       // On the fly the writer's abort ends the adding at once; in the scratch-file mode the
       // frames so far still have to be saved, so the run only stops feeding it.
       if (job.onTheFly && observer.stopRequested()) abort = true;
@@ -101,7 +101,6 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
     observer.saveProgress(frameCount, result.framesAdded);
     if (!stopBeforeSave && observer.stopRequested()) abort = true;
   });
-  scope = &handler;
 
   writer.Width = job.width;
   writer.Height = job.height;

@@ -1,7 +1,5 @@
 #include "job/run/target_recording.h"
 
-#include <filesystem>
-
 #include "engine/composer/avi_composer.h"
 #include "job/run/file_hold.h"
 #include "job/run/input_check.h"
@@ -55,11 +53,6 @@ class HoldingObserver final : public RecordingObserver {
   const RecordingJob& job_;
   FileHold scratch_;
 };
-
-std::string folderOf(const std::string& target) {
-  const std::string folder = std::filesystem::path(target).parent_path().string();
-  return folder.empty() ? "." : folder;
-}
 
 }  // namespace
 
