@@ -9,7 +9,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -24,6 +24,7 @@ constexpr option kOptions[] = {
     {"center", no_argument, nullptr, kCenter},
     {"scratch", no_argument, nullptr, kScratch},
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
+    {"threads", required_argument, nullptr, kThreads},
     {"list-compressors", no_argument, nullptr, kListCompressors},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
@@ -69,6 +70,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case kCenter: line.center = true; break;
       case kScratch: line.scratch = true; break;
       case kFitSoundtrack: line.fitSoundtrack = true; break;
+      case kThreads: line.threads = wholeNumber("--threads", optarg); break;
       case kListCompressors: line.listCompressors = true; break;
       case kHelp: line.help = true; break;
       case kVersion: line.version = true; break;
@@ -99,6 +101,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (line.fitSoundtrack && line.frameTimeMs) {
     throw UsageError("give either --frame-time or --fit-soundtrack, not both");
   }
+  if (line.threads && (*line.threads < 1 || *line.threads > kMaxThreads)) {
+    throw UsageError("--threads must be 1 to " + std::to_string(kMaxThreads) + ", not " +
+                     std::to_string(*line.threads));
+  }
   if (line.compressor && line.compressor->size() > 4) {
     throw UsageError("--compressor takes a code of at most four characters, not \"" + *line.compressor + "\"");
   }
@@ -122,6 +128,8 @@ Records still pictures (JPEG, BMP, ICO, EMF, WMF) into an AVI video, one frame p
       --center             centre each picture on black at its natural size instead of stretching
       --scratch            write through the scratch file and the save step instead of on the fly
       --fit-soundtrack     set the frame time so that the pictures end with the soundtrack
+      --threads N          threads that load and draw pictures ahead of the writer (default: one
+                           per core; 1 draws each picture in turn); the video is the same either way
       --list-compressors   print the compressor list for the given size and depth, one entry a line, and exit
       --help, --version
 

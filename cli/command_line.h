@@ -9,6 +9,9 @@
 
 namespace moravel::cli {
 
+// The most picture threads --threads takes.
+inline constexpr int kMaxThreads = 256;
+
 struct CommandLine {
   std::string output;
   std::string project;
@@ -22,6 +25,7 @@ struct CommandLine {
   std::optional<std::string> soundtrack;
   bool center = false;
   bool scratch = false;
+  std::optional<int> threads;  // picture threads; none: one per core
   bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures
   bool listCompressors = false;
   bool help = false;

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
@@ -28,6 +30,10 @@ void say(const std::string& message) {
     std::fprintf(stderr, "moravel-record: %s\n", message.substr(start, end - start).c_str());
     start = end + 1;
   }
+}
+
+int coreCount() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxThreads);
 }
 
 run::RecordingPlan planFor(const CommandLine& line) {
@@ -59,6 +65,7 @@ run::RecordingPlan planFor(const CommandLine& line) {
   plan.job.stretch = !line.center;
   plan.job.onTheFly = !line.scratch;
   plan.job.target = line.output;
+  plan.job.threads = line.threads.value_or(coreCount());
   return plan;
 }
 

@@ -58,6 +58,11 @@ std::unique_ptr<Picture> Picture::load(const std::string& path) {
   return loadFromMemory(std::move(bytes), path);
 }
 
+bool Picture::loadsInChildProcess(const std::string& path) {
+  const std::string ext = lowerExtension(path);
+  return ext == ".emf" || ext == ".wmf";
+}
+
 std::unique_ptr<Picture> Picture::loadFromMemory(std::vector<std::uint8_t> bytes,
                                                  const std::string& name) {
   const std::string ext = pictureExtension(name);

@@ -118,8 +118,13 @@ const DibFrame& FrameRenderer::render(const Picture& picture, int frameWidth, in
 }
 
 DibFrame FrameRenderer::takeFrame() {
-  canvas_ = QImage();
-  return std::move(frame_);
+  DibFrame taken = std::move(frame_);
+  frame_ = DibFrame();  // a moved-from bitmap is not promised to be empty
+  return taken;
+}
+
+void FrameRenderer::adopt(DibFrame&& spent) {
+  if (frame_.imageSize() == 0) frame_ = std::move(spent);
 }
 
 void FrameRenderer::release() {

@@ -38,8 +38,10 @@ class FrameRenderer {
                          TPixelFormat format);
   // Gives the memory back.
   void release();
-  // Hands the last frame over; the renderer is empty afterwards.
+  // Hands the last frame over; the next render takes new frame memory (or adopted memory).
   DibFrame takeFrame();
+  // Takes a spent frame's memory for the next render, when the renderer holds none.
+  void adopt(DibFrame&& spent);
 
  private:
   QImage canvas_;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <algorithm>
 #include <vector>
 
@@ -166,6 +167,8 @@ void RecordingPage::record() {
   plan.job.stretch = job_.settings.stretchImages()->isChecked();
   plan.job.onTheFly = job_.settings.onTheFlyCompression()->isChecked();
   plan.job.scratchFile = job_.writer.ScratchFileName;
+  // Pictures are drawn ahead on every core; the window's own thread only feeds the writer.
+  plan.job.threads = std::max(1, QThread::idealThreadCount());
   // What the settings page shows is what is recorded.
   plan.pixelFormat = job_.settings.shownPixelFormat();
   plan.compressor = job_.settings.shownCompressorCode();

@@ -19,6 +19,9 @@ struct RecordingJob {
   bool stretch = true;     // false: centred on black at natural size
   bool onTheFly = true;    // false: through the scratch file and the save step
   std::string scratchFile; // empty: the writer keeps its own
+  // Threads that load and draw pictures ahead of the writer; 1 draws each picture in turn
+  // on the run's own thread. The video is the same either way.
+  int threads = 1;
 };
 
 // The scratch file that goes with a target: its folder, then "Moravel", then its file name

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/composer/avi_composer.h"
-#include "engine/picture/picture.h"
+#include "engine/render/frame_pipeline.h"
 
 namespace moravel::run {
 
@@ -21,6 +21,16 @@ std::string oneLine(std::string text) {
 }
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string messageOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
 
 // A write the disk refused (full, over quota, failing): the target and the system's reason,
 // whatever step of the writer met it. Nothing when no write failed or the reason is unknown.
@@ -123,17 +133,26 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   }
   observer.outputOpened();
 
-  for (int i = 0; i < total; ++i) {
-    if (observer.stopRequested() || writer.aborted()) {
-      result.stopped = true;
-      break;
-    }
-    const std::string& path = job.pictures[static_cast<std::size_t>(i)];
-    const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
-    try {
-      const std::unique_ptr<Picture> picture = Picture::load(path);
+  {
+    // Workers draw the pictures ahead; the writer is fed here, in list order, only.
+    FramePipeline pictures(job.pictures,
+                           FrameSettings{job.width, job.height, job.stretch, writer.pixelFormat()},
+                           job.threads > 1 ? job.threads : 0);
+    for (int i = 0; i < total; ++i) {
+      if (observer.stopRequested() || writer.aborted()) {
+        result.stopped = true;
+        break;
+      }
+      const std::string& path = job.pictures[static_cast<std::size_t>(i)];
+      const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
+      DrawnPicture drawn = pictures.next();
+      if (drawn.loadFailure) {
+        closeAfterFailure(writer);
+        throw RecordingError(where + ": " + oneLine(messageOf(drawn.loadFailure)));
+      }
       try {
-        writer.AddPicture(*picture);
+        if (drawn.drawFailure) std::rethrow_exception(drawn.drawFailure);
+        writer.AddBitmapFrame(drawn.frame, true);
       } catch (const std::exception& e) {
         // A full disk is no fault of the picture being added when it struck.
         const std::optional<std::string> written = writeFailureText(writer, job.target);
@@ -141,14 +160,10 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
         if (written) throw RecordingError(*written);
         throw RecordingError(where + " (" + quoted(path) + "): " + oneLine(e.what()));
       }
-    } catch (const RecordingError&) {
-      throw;
-    } catch (const std::exception& e) {
-      closeAfterFailure(writer);
-      throw RecordingError(where + ": " + oneLine(e.what()));
+      pictures.recycle(std::move(drawn.frame));
+      result.framesAdded = writer.framesWritten();
+      observer.pictureAdded(i + 1, total);
     }
-    result.framesAdded = writer.framesWritten();
-    observer.pictureAdded(i + 1, total);
   }
   result.framesAdded = writer.framesWritten();
   if (writer.aborted()) result.stopped = true;

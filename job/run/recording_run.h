@@ -1,5 +1,6 @@
-// The recording run: copies a job into the writer and has it make the AVI file, one picture
-// at a time (each loaded, added as one frame and freed before the next), then the soundtrack.
+// The recording run: copies a job into the writer and has it make the AVI file, one frame
+// per picture in list order (pictures loaded and drawn ahead on the job's threads, each
+// freed once drawn), then the soundtrack.
 // Used by the recording page and the command-line recorder.
 #pragma once
 
