@@ -1,6 +1,7 @@
 #include "engine/codecs/lavc_compressor.h"
 
 #include <algorithm>
+#include <thread>
 #include <cmath>
 #include <cstring>
 
@@ -197,6 +198,11 @@ int quantiserFor(std::int32_t quality, int best, int worst) {
   return best + static_cast<int>(std::lround((worst - best) * t));
 }
 
+int encoderThreadsFor(int width, int height) {
+  if (static_cast<long long>(width) * height < kThreadedEncodingPixels) return 1;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+}
+
 LavcCompressor::LavcCompressor(LavcDescriptor descriptor) : d_(std::move(descriptor)) {
   settings_.items() = d_.settings;
 }
@@ -237,8 +243,10 @@ std::unique_ptr<VideoEncoder> LavcCompressor::open(const EncoderParams& params, 
             1 << 30);
   ctx->time_base = AVRational{num, den};
   ctx->framerate = AVRational{den, num};
-  // One thread: the recording run is single-threaded and output must not depend on timing.
-  ctx->thread_count = 1;
+  // Slice threads only: frame threads would hold frames back, and one packet must come out
+  // for each frame sent. Output depends on the thread count, never on timing.
+  ctx->thread_count = d_.sliceThreads ? encoderThreadsFor(ctx->width, ctx->height) : 1;
+  if (ctx->thread_count > 1) ctx->thread_type = FF_THREAD_SLICE;
   CodecOptions options;
   d_.configure(*ctx, options, params, settings_);
   if (avcodec_open2(ctx.get(), codec, options.get()) < 0) {

@@ -90,6 +90,7 @@ LavcDescriptor h264() {
     o.set("crf", formatCrf(p.quality));
   };
   d.codedBitCount = 24;
+  d.sliceThreads = true;  // x264's sliced threads: one slice per thread
   return d;
 }
 
@@ -105,6 +106,9 @@ LavcDescriptor ffv1() {
     keyFrames(c, p, 12);
     c.level = 3;  // version 3: its parameters travel as codec data after the header
   };
+  // Version 3 codes a frame in slices whose number depends on the frame size alone, so
+  // the threads change the speed, never the bytes.
+  d.sliceThreads = true;
   return d;
 }
 

@@ -12,11 +12,11 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MORAVEL_UNDER_ASAN 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define MORAVEL_UNDER_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORAVEL_UNDER_ASAN 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define MORAVEL_UNDER_SANITIZER 1
 #endif
 #endif
 
@@ -43,7 +43,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 [[noreturn]] void runChild(const std::function<QByteArray()>& work, int out) {
-#if !defined(MORAVEL_UNDER_ASAN)
+#if !defined(MORAVEL_UNDER_SANITIZER)
   // Bound what the child may allocate (sanitizers reserve huge shadow memory, so not there).
   const rlimit data{rlim_t{1} << 30, rlim_t{1} << 30};
   ::setrlimit(RLIMIT_DATA, &data);
