@@ -27,6 +27,26 @@ TEST(Recorder, RecordsPicturesAndSoundtrack) {
   expectColourVideoWithSound(dir, {});
 }
 
+TEST(Recorder, TheNumberOfThreadsChangesNothingInTheFile) {
+  const std::string dir = testing::scratchDir("cli_threads");
+  std::vector<std::string> pictures;
+  for (int i = 0; i < 9; ++i) {
+    pictures.push_back(testing::media("exif-orientation-examples/Portrait_" + std::to_string(i) + ".jpg"));
+  }
+  std::string first;
+  for (const char* threads : {"1", "3"}) {
+    SCOPED_TRACE(threads);
+    const std::string out = dir + "/threads" + threads + ".avi";
+    std::vector<std::string> args = {"--threads", threads, "-o", out, "-c", "MJPG", "-W", "320", "-H", "240"};
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const ProcessResult r = record(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (first.empty()) first = slurp(out);
+    EXPECT_TRUE(slurp(out) == first) << "the videos differ";
+  }
+  EXPECT_EQ(testing::decodeVideoFrames(dir + "/threads3.avi", "rgb24", 320, 240).size(), 9u);
+}
+
 TEST(Recorder, CentresPicturesOnBlackAtNaturalSize) {
   const std::string dir = testing::scratchDir("cli_center");
   const std::string out = dir + "/out.avi";
@@ -119,6 +139,8 @@ TEST(Recorder, RefusesBadInputWithOneLineNamingTheCause) {
       {{"-o", out, "-W", "wide", red}, 2, "--width expects a whole number, not \"wide\""},
       {{"-o", out, "-d", "16", red}, 2, "--depth must be 1, 4, 8, 24 or 32"},
       {{"-o", out, "-c", "TOOLONG", red}, 2, "at most four characters"},
+      {{"-o", out, "--threads", "0", red}, 2, "--threads must be 1 to 256, not 0"},
+      {{"-o", out, "--threads", "257", red}, 2, "--threads must be 1 to 256, not 257"},
       {{"-o", out, "--project", dir + "/job.mrv", red}, 2, "not both"},
       {{"-o", out, "-W", "0", red}, 1, "frame width 0 is out of range"},
       {{"-o", out, "-t", "-5", red}, 1, "frame time -5 is out of range"},
