@@ -20,9 +20,16 @@ extern char** environ;
 namespace moravel::bench {
 
 struct ChildFigures {
-  double seconds = 0;   // what work() measured
-  long maxRssKiB = 0;   // the child's peak resident size
+  double seconds = 0;     // what work() measured
+  long maxRssKiB = 0;     // the child's peak resident size
+  double cpuSeconds = 0;  // user and system time of the child, all its threads
 };
+
+// User and system time together.
+inline double cpuSecondsOf(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // work() runs in the child and returns the seconds it took; an exception ends the bench.
 inline ChildFigures measureInChild(const std::function<double()>& work) {
@@ -49,6 +56,7 @@ inline ChildFigures measureInChild(const std::function<double()>& work) {
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);
   f.maxRssKiB = usage.ru_maxrss;
+  f.cpuSeconds = cpuSecondsOf(usage);
   return f;
 }
 

@@ -1,217 +1,142 @@
 // Speed and peak memory of recording big photos: 24 photo-like JPEGs of 4000 x 3000 pixels
-// (about 2 MB each) into an 800 x 600 24-bit uncompressed AVI, stretched, through
-// TAviComposer::AddPicture. Beside it, on the same files:
-//   ffmpeg  — `ffmpeg -threads 1 -filter_threads 1` decoding, scaling to 800 x 600 and writing
-//             a rawvideo AVI: the same job done by a general tool;
-//   floor   — libjpeg-turbo decoding every file at 1/8 scale in one process, nothing else:
-//             what no JPEG recorder can beat.
+// (about 2 MB each) into an 800 x 600 24-bit uncompressed AVI, stretched, by our command-line
+// recorder with one thread and with one per core. Beside it, on the same files:
+//   ffmpeg  — decoding, scaling to 800 x 600 and writing a bgr24 rawvideo AVI, once with
+//             `-threads 1 -filter_threads 1` and once with its own thread choice: the same job
+//             done by a general tool;
+//   floor   — libjpeg-turbo decoding every file at the DCT scale our decoder picks (the
+//             smallest m/8 that still covers the frame; 2/8 here), in the same pixel layout,
+//             nothing else, on one thread and on one per core with the files shared out as
+//             threads come free: what no JPEG recorder can beat.
+// Our recorder and ffmpeg (one thread) also run on the list ten times over (240 pictures):
+// the difference to the 24-picture run is what each further picture costs once the program
+// is running, without its start-up, and our peak memory shows it does not grow with the list.
 //
-//   picture_bench [folder] [rounds] [repeats]
+//   picture_bench [rounds] [folder]
 //
-// The photos are made once into folder (default: $TMPDIR/moravel-picture-bench) from the
-// sample photos, enlarged, with a little noise (plus or minus 2), at quality 92. Every measurement runs in a
-// child process of its own; its peak resident size (ru_maxrss) and CPU time come from wait4.
-// Our recording also runs over the list three times, to show memory does not grow with it.
-// Each job runs `repeats` times (default 5) and the fastest run counts: a shared virtual
-// machine only ever adds time, so the minimum is the figure that repeats from run to run.
-#include <sys/resource.h>
-
-#include <QDir>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QImage>
-#include <QRandomGenerator>
-
-#include <algorithm>
+// Rounds (default 5): how often each measurement runs; the fastest run counts. The photos are
+// made once into folder (default: $TMPDIR/moravel-picture-bench). See photo_recording.h for
+// how the figures are taken.
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+// After the headers above: it needs size_t and FILE declared.
 #include <jpeglib.h>
 
-#include "bench/child_measurement.h"
-#include "engine/composer/avi_composer.h"
-#include "engine/picture/picture.h"
-
+#include "bench/photo_recording.h"
 
 namespace {
 
-constexpr int kPhotos = 24;
-constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
+using namespace moravel::bench;
+
 constexpr int kFrameWidth = 800, kFrameHeight = 600;
 
-std::string photoPath(const std::string& dir, int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/photo_%02d.jpg", i);
-  return dir + name;
-}
-
-void makePhotos(const std::string& dir) {
-  QDir().mkpath(QString::fromStdString(dir));
-  QRandomGenerator random(12345);
-  for (int i = 0; i < kPhotos; ++i) {
-    const std::string path = photoPath(dir, i);
-    if (QFileInfo::exists(QString::fromStdString(path))) continue;
-    const std::string source = std::string(MORAVEL_TESTMEDIA) + "/exif-orientation-examples/Landscape_" +
-                               std::to_string(i % 9) + ".jpg";
-    QImage photo = QImage(QString::fromStdString(source))
-                       .convertToFormat(QImage::Format_RGB32)
-                       .scaled(kPhotoWidth, kPhotoHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (i % 2) photo = photo.mirrored(true, false);
-    for (int y = 0; y < photo.height(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-      for (int x = 0; x < photo.width(); ++x) {
-        const int n = static_cast<int>(random.bounded(5)) - 2;
-        row[x] = qRgb(qBound(0, qRed(row[x]) + n, 255), qBound(0, qGreen(row[x]) + n, 255),
-                      qBound(0, qBlue(row[x]) + n, 255));
-      }
+// The smallest scale m/8 at which the decoded picture still covers the frame.
+unsigned coveringScale(unsigned width, unsigned height) {
+  for (unsigned m = 1; m < 8; ++m) {
+    if ((width * m + 7) / 8 >= static_cast<unsigned>(kFrameWidth) &&
+        (height * m + 7) / 8 >= static_cast<unsigned>(kFrameHeight)) {
+      return m;
     }
-    photo.save(QString::fromStdString(path), "JPG", 92);
   }
+  return 8;
 }
 
-// ---- the measured jobs, each run in its own child process ----
-
-int recordWithMoravel(const std::string& dir, int rounds) {
-  moravel::TAviComposer writer(1920, 1080);
-  writer.filename = dir + "/moravel.avi";
-  writer.Width = kFrameWidth;
-  writer.Height = kFrameHeight;
-  writer.Stretch = true;
-  writer.BeginVideo();
-  for (int r = 0; r < rounds; ++r)
-    for (int i = 0; i < kPhotos; ++i) writer.AddPicture(*moravel::Picture::load(photoPath(dir, i)));
-  writer.EndVideo();
-  writer.WriteOutput();
-  return 0;
+// Reads and decodes one file, rows into a buffer that is written over each time.
+void decodeOne(const std::string& path, std::vector<JSAMPLE>& row) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr err;
+  cinfo.err = jpeg_std_error(&err);  // the files are ours and sound
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  // As our decoder asks for them: B, G, R, 255 pixels, plain upsampling below full scale.
+  cinfo.scale_num = coveringScale(cinfo.image_width, cinfo.image_height);
+  cinfo.scale_denom = 8;
+  cinfo.out_color_space = JCS_EXT_BGRA;
+  cinfo.do_fancy_upsampling = cinfo.scale_num < 8 ? FALSE : TRUE;
+  jpeg_start_decompress(&cinfo);
+  row.resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
+  JSAMPROW rows[1] = {row.data()};
+  while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
 }
 
-int decodeFloor(const std::string& dir) {
-  std::vector<JSAMPLE> row;
-  for (int i = 0; i < kPhotos; ++i) {
-    std::ifstream in(photoPath(dir, i), std::ios::binary | std::ios::ate);
-    std::vector<unsigned char> bytes(static_cast<std::size_t>(in.tellg()));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    jpeg_decompress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);  // the files are ours and sound
-    jpeg_create_decompress(&cinfo);
-    jpeg_mem_src(&cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&cinfo, TRUE);
-    cinfo.scale_num = 1;
-    cinfo.scale_denom = 8;
-    jpeg_start_decompress(&cinfo);
-    row.resize(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
-    JSAMPROW rows[1] = {row.data()};
-    while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, rows, 1);
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-  }
-  return 0;
-}
-
-// ---- measuring ----
-
-struct Figures {
-  double wallSeconds = 0;
-  double cpuSeconds = 0;
-  long maxRssKiB = 0;
-  bool ok = false;
-};
-
-Figures measure(const std::vector<std::string>& argv) {
+// Every photo decoded once by `threads` threads taking the next photo as they come free.
+double decodeFloor(const std::string& dir, int threads) {
   const auto start = std::chrono::steady_clock::now();
-  Figures f;
-  rusage usage{};
-  f.ok = moravel::bench::runProgram(argv, {}, &usage) == 0;
-  f.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  f.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  f.maxRssKiB = usage.ru_maxrss;
-  return f;
-}
-
-// The fastest of `repeats` runs; the peak is the largest any run reached.
-Figures best(const std::vector<std::string>& argv, int repeats) {
-  Figures result = measure(argv);
-  for (int i = 1; i < repeats && result.ok; ++i) {
-    const Figures f = measure(argv);
-    if (!f.ok) return f;
-    const long peak = std::max(result.maxRssKiB, f.maxRssKiB);
-    if (f.cpuSeconds < result.cpuSeconds) result = f;
-    result.maxRssKiB = peak;
-  }
-  return result;
-}
-
-void report(const char* name, const Figures& f, int pictures) {
-  std::printf("%-22s %s  wall %7.2f s  cpu %7.2f s  %6.1f ms/picture (cpu)  %6.1f pictures/s (cpu)  peak %6.1f MB\n",
-              name, f.ok ? "ok    " : "FAILED", f.wallSeconds, f.cpuSeconds, 1000 * f.cpuSeconds / pictures,
-              pictures / f.cpuSeconds, f.maxRssKiB / 1024.0);
+  std::atomic<int> next{0};
+  const auto work = [&] {
+    std::vector<JSAMPLE> row;
+    for (int i = next++; i < kPhotos; i = next++) decodeOne(photoPath(dir, i), row);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& t : pool) t.join();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Recording runs inside the program's already running application; starting one (fonts
-  // and all) is not part of it, and JPEGs need none.
-  if (argc >= 3 && std::strcmp(argv[1], "--moravel") == 0) {
-    return recordWithMoravel(argv[2], argc >= 4 ? std::atoi(argv[3]) : 1);
-  }
-  if (argc >= 3 && std::strcmp(argv[1], "--floor") == 0) return decodeFloor(argv[2]);
-  if (argc >= 3 && std::strcmp(argv[1], "--make-photos") == 0) {
-    QGuiApplication app(argc, argv);
-    makePhotos(argv[2]);
-    return 0;
-  }
+  const BenchArguments args = benchArguments(argc, argv);
+  const std::string& dir = args.dir;
+  if (!preparePhotos(dir)) return 1;
+  const int cores = coreCount();
+  const std::string frame = std::to_string(kFrameWidth) + ":" + std::to_string(kFrameHeight);
+  std::printf("job A: %d photos -> %d x %d, 24 bits, uncompressed, stretched; recorder %s\n",
+              kPhotos, kFrameWidth, kFrameHeight, MORAVEL_RECORD);
 
-  const std::string dir = argc >= 2 ? argv[1] : QDir::tempPath().toStdString() + "/moravel-picture-bench";
-  const int rounds = argc >= 3 ? std::atoi(argv[2]) : 3;
-  const int repeats = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 5;
-  setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const std::string self = "/proc/self/exe";
-  const std::string exe = QFileInfo(QString::fromStdString(self)).canonicalFilePath().toStdString();
-  // Made in a child too: this process stays small, and a child's peak is only its own.
-  if (!measure({exe, "--make-photos", dir}).ok) return 1;
-  double megabytes = 0;
-  for (int i = 0; i < kPhotos; ++i) megabytes += QFileInfo(QString::fromStdString(photoPath(dir, i))).size() / 1e6;
-  std::printf("%d photos of %d x %d, %.2f MB on average, in %s\n", kPhotos, kPhotoWidth, kPhotoHeight,
-              megabytes / kPhotos, dir.c_str());
-  char load[128] = {};
-  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (!std::fgets(load, sizeof load, f)) load[0] = 0;
-    std::fclose(f);
-  }
-  std::printf("load average before: %s", load);
-  std::printf("each job run %d times, the fastest counted\n", repeats);
+  Bench bench(args.rounds);
+  const RecorderEntries ours = addRecorder(
+      bench, "A", dir,
+      {"-W", std::to_string(kFrameWidth), "-H", std::to_string(kFrameHeight), "-d", "24"}, 0);
+  std::vector<std::string> outputs = ours.outputs;
+  const std::vector<std::string> rawvideo{"-vf",   "scale=" + frame, "-pix_fmt",
+                                          "bgr24", "-c:v",           "rawvideo"};
+  const int ffmpegOne = addFfmpeg(bench, "A", dir, "ffmpeg -threads 1 -filter_threads 1",
+                                  "ffmpeg-A-t1", true, rawvideo, outputs);
+  const int ffmpegOwn =
+      addFfmpeg(bench, "A", dir, "ffmpeg, its own threads", "ffmpeg-A", false, rawvideo, outputs);
+  // Both programs on the long list too: what a further picture costs once each is running.
+  const int ffmpegLong = addFfmpeg(bench, "A", dir, "ffmpeg -threads 1, " +
+                                   std::to_string(kPhotos * kLongListRounds) + " pictures",
+                                   "ffmpeg-A-t1-long", true, rawvideo, outputs, kLongListRounds);
+  const std::string scale = std::to_string(coveringScale(kPhotoWidth, kPhotoHeight)) + "/8";
+  const int floorOne = bench.add("A", "floor: decode at " + scale + ", 1 thread", kPhotos,
+                                 [dir] { return runTimed([dir] { return decodeFloor(dir, 1); }); });
+  const int floorAll = bench.add(
+      "A", "floor: decode at " + scale + ", " + std::to_string(cores) + " threads", kPhotos,
+      [dir, cores] { return runTimed([dir, cores] { return decodeFloor(dir, cores); }); });
+  bench.measure();
 
-  const Figures moravel = best({exe, "--moravel", dir, "1"}, repeats);
-  const Figures moravelLong = best({exe, "--moravel", dir, std::to_string(rounds)}, repeats);
-  const Figures ffmpeg = best({"ffmpeg", "-nostdin", "-v", "error", "-y", "-threads", "1", "-filter_threads", "1",
-                                  "-framerate", "1", "-i", dir + "/photo_%02d.jpg", "-vf",
-                                  "scale=" + std::to_string(kFrameWidth) + ":" + std::to_string(kFrameHeight),
-                                  "-pix_fmt", "bgr24", "-c:v", "rawvideo", dir + "/ffmpeg.avi"},
-                              repeats);
-  const Figures floor = best({exe, "--floor", dir}, repeats);
-
-  report("moravel", moravel, kPhotos);
-  report(("moravel x" + std::to_string(rounds)).c_str(), moravelLong, kPhotos * rounds);
-  report("ffmpeg -threads 1", ffmpeg, kPhotos);
-  report("floor (1/8 decode)", floor, kPhotos);
-  std::printf("moravel vs ffmpeg: %.2f x the throughput; moravel vs floor: %.2f x the time (cpu)\n",
-              ffmpeg.cpuSeconds / moravel.cpuSeconds, moravel.cpuSeconds / floor.cpuSeconds);
-  if (rounds > 1) {
-    std::printf("moravel per further picture (x%d minus x1): %.1f ms (cpu)\n", rounds,
-                1000 * (moravelLong.cpuSeconds - moravel.cpuSeconds) / (kPhotos * (rounds - 1)));
-  }
-  if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
-    if (std::fgets(load, sizeof load, f)) std::printf("load average after: %s", load);
-    std::fclose(f);
-  }
-  return moravel.ok && moravelLong.ok && floor.ok ? 0 : 1;
+  const double ffmpegBest =
+      std::min(bench.figures(ffmpegOne).wallSeconds, bench.figures(ffmpegOwn).wallSeconds);
+  const double oursAll = bench.figures(ours.allCores).wallSeconds;
+  bench.ratio("A: ffmpeg best wall / ours all cores wall", ffmpegBest / oursAll, 3.5, true);
+  // Per further picture: the long list's time less the short one's, over the pictures added.
+  const auto perPicture = [&](int longEntry, int shortEntry) {
+    return (bench.figures(longEntry).wallSeconds - bench.figures(shortEntry).wallSeconds) /
+           (kPhotos * (kLongListRounds - 1));
+  };
+  bench.ratio("A: per further picture, ffmpeg 1 thread / ours all cores",
+              perPicture(ffmpegLong, ffmpegOne) / perPicture(ours.longList, ours.allCores), 3.5, true);
+  bench.ratio("A: ours all cores wall / floor all cores wall",
+              oursAll / bench.figures(floorAll).wallSeconds, 1.25, false);
+  bench.ratio("A: ours 1 thread wall / floor 1 thread wall",
+              bench.figures(ours.oneThread).wallSeconds / bench.figures(floorOne).wallSeconds, 0,
+              false);
+  return finishBench(bench, "A", ours, outputs);
 }
