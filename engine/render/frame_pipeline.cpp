@@ -14,14 +14,24 @@ namespace {
 // Frames waiting per worker: enough to keep every worker busy while the writer is slow on
 // one frame, few enough that memory does not grow with the list.
 constexpr std::size_t kFramesPerWorker = 2;
+// Frames in flight may take this much memory at most: huge frames get fewer workers, down to
+// one, so a thread count never multiplies a 256 MB frame.
+constexpr std::size_t kInFlightBytes = std::size_t{256} << 20;
+
+std::size_t frameBytes(const FrameSettings& s) {
+  const int bits = bitsPerPixel(s.format) > 0 ? bitsPerPixel(s.format) : 32;
+  return DibFrame::strideFor(std::max(s.width, 1), bits) * static_cast<std::size_t>(std::max(s.height, 1));
+}
 }  // namespace
 
 FramePipeline::FramePipeline(std::vector<std::string> paths, FrameSettings settings, int workers)
     : paths_(std::move(paths)), settings_(settings) {
   inChildProcess_.reserve(paths_.size());
   for (const std::string& path : paths_) inChildProcess_.push_back(Picture::loadsInChildProcess(path));
-  const std::size_t wanted = std::min(static_cast<std::size_t>(std::max(workers, 0)), paths_.size());
-  window_ = std::max<std::size_t>(1, kFramesPerWorker * wanted);
+  const std::size_t affordable = std::max<std::size_t>(1, kInFlightBytes / frameBytes(settings_));
+  std::size_t wanted = std::min(static_cast<std::size_t>(std::max(workers, 0)), paths_.size());
+  wanted = std::min(wanted, std::max<std::size_t>(1, affordable / kFramesPerWorker));
+  window_ = std::min(std::max<std::size_t>(1, kFramesPerWorker * wanted), affordable);
   slots_.resize(window_);
   for (std::size_t i = 0; i < wanted; ++i) {
     try {

@@ -38,8 +38,9 @@ struct DrawnPicture {
 class FramePipeline {
  public:
   // workers 0 draws every picture on the caller's thread when it is asked for. Fewer
-  // workers than asked may start (never more than there are pictures, or than the system
-  // gives); the pictures are drawn all the same.
+  // workers than asked may start: never more than there are pictures, than the system
+  // gives, or than frames of this size fit in the memory kept for frames in flight. The
+  // pictures are drawn all the same.
   FramePipeline(std::vector<std::string> paths, FrameSettings settings, int workers);
   // Lets the workers finish the picture each is drawing and joins them; pictures not
   // started are never loaded.
