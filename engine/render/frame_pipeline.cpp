@@ -33,6 +33,7 @@ FramePipeline::FramePipeline(std::vector<std::string> paths, FrameSettings setti
   wanted = std::min(wanted, std::max<std::size_t>(1, affordable / kFramesPerWorker));
   window_ = std::min(std::max<std::size_t>(1, kFramesPerWorker * wanted), affordable);
   slots_.resize(window_);
+  workers_.reserve(wanted);  // a thread once started must never be lost to a failed growth
   for (std::size_t i = 0; i < wanted; ++i) {
     try {
       workers_.emplace_back([this] { work(); });
@@ -67,7 +68,11 @@ void FramePipeline::work() {
   FrameRenderer renderer;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // Parked: blocked on the condition and inside no library, which a metafile's fork waits for.
+    ++parked_;
+    changed_.notify_all();
     changed_.wait(lock, [this] { return cancelled_ || startable() || nextToStart_ >= paths_.size(); });
+    --parked_;
     if (cancelled_ || nextToStart_ >= paths_.size()) return;
     const std::size_t index = nextToStart_++;
     ++busy_;
@@ -106,9 +111,12 @@ DrawnPicture FramePipeline::next() {
   const std::size_t index = nextToTake_;
   if (index >= paths_.size()) throw std::logic_error("FramePipeline::next past the last picture");
   if (workers_.empty() || inChildProcess_[index]) {
-    // Drawn here. Workers never start this picture nor pass it, so once the pictures
-    // before it are taken no worker is drawing: a fork now copies an idle process.
-    changed_.wait(lock, [&] { return busy_ == 0 && nextToStart_ == index; });
+    // Drawn here. Workers never start this picture nor pass it; once the pictures before it
+    // are taken and every worker is parked (a new one may still be starting up, inside the
+    // thread library or the allocator), a fork copies an idle process.
+    changed_.wait(lock, [&] {
+      return busy_ == 0 && nextToStart_ == index && parked_ == workers_.size();
+    });
     callerRenderer_.adopt(spareFrame());
     lock.unlock();
     DrawnPicture drawn = draw(index, callerRenderer_);

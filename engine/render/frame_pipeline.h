@@ -79,6 +79,7 @@ class FramePipeline {
   std::size_t nextToStart_ = 0;
   std::size_t nextToTake_ = 0;
   int busy_ = 0;                      // workers drawing a picture right now
+  std::size_t parked_ = 0;            // workers blocked waiting for work
   bool cancelled_ = false;
   FrameRenderer callerRenderer_;      // for pictures drawn on the caller's thread
   std::vector<std::thread> workers_;

@@ -54,6 +54,22 @@ TEST(FramePipeline, HandsOutEveryPictureInOrderWithItsFrameOrItsFailure) {
   }
 }
 
+TEST(FramePipeline, AMetafileFirstIsConvertedWhileTheWorkersAreStillStarting) {
+  // The converter's fork must wait for the new workers to settle: a copy of a process whose
+  // thread was half-way through starting (inside the allocator, say) can hang for good.
+  testing::ensureGuiApplication();
+  const std::vector<std::string> paths = {media("libwmf/formula1.wmf"), media("pillow/ico/hopper.ico"),
+                                          media("libwmf/text.wmf")};
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    FramePipeline pipeline(paths, FrameSettings{64, 48, true, TPixelFormat::pf24bit}, 4);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const DrawnPicture drawn = pipeline.next();
+      ASSERT_FALSE(drawn.loadFailure) << messageOf(drawn.loadFailure);
+    }
+  }
+}
+
 TEST(FramePipeline, ADrawingFailureIsToldApartFromALoadingFailure) {
   // A frame of no width cannot be drawn, though the picture loads.
   FramePipeline pipeline({media("pillow/bmp-bmpsuite/g/rgb24.bmp")}, FrameSettings{0, 10, true, TPixelFormat::pf24bit}, 2);
