@@ -16,6 +16,17 @@ namespace moravel::codecs {
 
 namespace {
 
+// Frames of at least this many pixels (1280 x 720) are compressed on several threads by
+// entries with slice threads; smaller ones gain too little to pay for the threads.
+constexpr long long kThreadedEncodingPixels = 1280LL * 720;
+
+// Threads for a slice-threaded encoder on a frame of width x height: 1 below the size
+// above, otherwise one per core (at most 8: more slices cost quality and gain nothing).
+int encoderThreadsFor(int width, int height) {
+  if (static_cast<long long>(width) * height < kThreadedEncodingPixels) return 1;
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+}
+
 // Largest frame side any entry takes; keeps allocations bounded for hostile sizes.
 constexpr int kMaxSide = 16384;
 
@@ -196,11 +207,6 @@ int quantiserFor(std::int32_t quality, int best, int worst) {
   const double q = std::clamp(quality, 0, 10000) / 10000.0;
   const double t = (1.0 - q) * (1.0 - q);
   return best + static_cast<int>(std::lround((worst - best) * t));
-}
-
-int encoderThreadsFor(int width, int height) {
-  if (static_cast<long long>(width) * height < kThreadedEncodingPixels) return 1;
-  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
 }
 
 LavcCompressor::LavcCompressor(LavcDescriptor descriptor) : d_(std::move(descriptor)) {

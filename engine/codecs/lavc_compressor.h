@@ -35,14 +35,6 @@ struct LavcDescriptor {
   bool sliceThreads = false;
 };
 
-// Frames of at least this many pixels (1280 x 720) are compressed on several threads by
-// entries with slice threads; smaller ones gain too little to pay for the threads.
-inline constexpr long long kThreadedEncodingPixels = 1280LL * 720;
-
-// Threads for a slice-threaded encoder on a frame of width x height: 1 below the size
-// above, otherwise one per core (at most 8: more slices cost quality and gain nothing).
-int encoderThreadsFor(int width, int height);
-
 class LavcCompressor final : public Compressor {
  public:
   explicit LavcCompressor(LavcDescriptor descriptor);

@@ -75,12 +75,10 @@ void FramePipeline::work() {
     --parked_;
     if (cancelled_ || nextToStart_ >= paths_.size()) return;
     const std::size_t index = nextToStart_++;
-    ++busy_;
     renderer.adopt(spareFrame());
     lock.unlock();
     DrawnPicture drawn = draw(index, renderer);
     lock.lock();
-    --busy_;
     Slot& slot = slots_[index % window_];
     slot.picture = std::move(drawn);
     slot.ready = true;
@@ -111,12 +109,10 @@ DrawnPicture FramePipeline::next() {
   const std::size_t index = nextToTake_;
   if (index >= paths_.size()) throw std::logic_error("FramePipeline::next past the last picture");
   if (workers_.empty() || inChildProcess_[index]) {
-    // Drawn here. Workers never start this picture nor pass it; once the pictures before it
-    // are taken and every worker is parked (a new one may still be starting up, inside the
-    // thread library or the allocator), a fork copies an idle process.
-    changed_.wait(lock, [&] {
-      return busy_ == 0 && nextToStart_ == index && parked_ == workers_.size();
-    });
+    // Drawn here. Workers never start this picture nor pass it; once every worker is parked
+    // (not drawing, nor still starting up inside the thread library or the allocator), a
+    // fork copies an idle process.
+    changed_.wait(lock, [&] { return nextToStart_ == index && parked_ == workers_.size(); });
     callerRenderer_.adopt(spareFrame());
     lock.unlock();
     DrawnPicture drawn = draw(index, callerRenderer_);

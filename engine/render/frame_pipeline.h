@@ -78,7 +78,6 @@ class FramePipeline {
   std::vector<DibFrame> spare_;       // written frames, for reuse
   std::size_t nextToStart_ = 0;
   std::size_t nextToTake_ = 0;
-  int busy_ = 0;                      // workers drawing a picture right now
   std::size_t parked_ = 0;            // workers blocked waiting for work
   bool cancelled_ = false;
   FrameRenderer callerRenderer_;      // for pictures drawn on the caller's thread
