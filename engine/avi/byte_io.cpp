@@ -1,4 +1,6 @@
 #include "engine/avi/byte_io.h"
+#include "engine/avi/reserved_outputs.h"
+#include "engine/base/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,27 +32,21 @@ bool preadFully(int fd, std::uint64_t offset, void* buf, std::size_t n) {
 }  // namespace
 
 HRESULT FileSource::open(const std::string& path, std::shared_ptr<ByteSource>& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return AVIERR_FILEOPEN;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    ::close(fd);
-    return AVIERR_FILEREAD;
+  RegularFile file = openRegularFile(path);
+  // A folder, FIFO or device is refused as unreadable, never waited on.
+  if (file.notRegular) return AVIERR_FILEREAD;
+  if (file.fd.get() < 0) {
+    errno = file.error;
+    return AVIERR_FILEOPEN;
   }
-  // A folder or device opens but cannot be read as a file.
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return AVIERR_FILEREAD;
-  }
-  out.reset(new FileSource(fd, static_cast<std::uint64_t>(st.st_size)));
+  out.reset(new FileSource(std::move(file.fd), file.size));
   return AVIERR_OK;
 }
 
-FileSource::~FileSource() { ::close(fd_); }
 
 bool FileSource::readAt(std::uint64_t offset, void* buf, std::size_t n) {
   if (offset > size_ || n > size_ - offset) return false;
-  return preadFully(fd_, offset, buf, n);
+  return preadFully(fd_.get(), offset, buf, n);
 }
 
 bool MemorySource::readAt(std::uint64_t offset, void* buf, std::size_t n) {
@@ -60,8 +56,22 @@ bool MemorySource::readAt(std::uint64_t offset, void* buf, std::size_t n) {
 }
 
 HRESULT OutputFile::create(const std::string& path, std::unique_ptr<OutputFile>& out) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return AVIERR_FILEOPEN;
+  int fd = duplicateReservedOutput(path);
+  if (fd >= 0) {
+    // The caller's own file: start it afresh through its descriptor.
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if ((regular && ::ftruncate(fd, 0) != 0) || ::lseek(fd, 0, SEEK_SET) != 0) {
+      const int saved = errno;
+      ::close(fd);
+      errno = saved;
+      return AVIERR_FILEOPEN;
+    }
+  } else {
+    // Only ever a new file: never one that a name planted here already points at.
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return AVIERR_FILEOPEN;
+  }
   out.reset(new OutputFile(fd));
   return AVIERR_OK;
 }

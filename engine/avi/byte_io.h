@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/avi/avi_types.h"
+#include "engine/base/file_descriptor.h"
 
 namespace moravel::avi {
 
@@ -25,13 +26,12 @@ class ByteSource {
 class FileSource final : public ByteSource {
  public:
   static HRESULT open(const std::string& path, std::shared_ptr<ByteSource>& out);
-  ~FileSource() override;
   std::uint64_t size() const override { return size_; }
   bool readAt(std::uint64_t offset, void* buf, std::size_t n) override;
 
  private:
-  FileSource(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  int fd_;
+  FileSource(FileDescriptor fd, std::uint64_t size) : fd_(std::move(fd)), size_(size) {}
+  FileDescriptor fd_;
   std::uint64_t size_;
 };
 
@@ -50,7 +50,8 @@ class MemorySource final : public ByteSource {
 // are dropped, error() reports AVIERR_FILEWRITE and errorNumber() the system's reason.
 class OutputFile {
  public:
-  // Creates (or truncates) path for reading and writing.
+  // Creates path, which must not exist yet, for reading and writing; a path reserved by its
+  // creator (OutputReservation) is emptied and written through the creator's file instead.
   static HRESULT create(const std::string& path, std::unique_ptr<OutputFile>& out);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

@@ -1,8 +1,12 @@
 #include "engine/picture/picture.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/base/regular_file.h"
 #include "engine/composer/engine_error.h"
 #include "engine/picture/picture_loaders.h"
 
@@ -11,6 +15,23 @@ namespace {
 
 // No picture file we accept comes near this; a bigger one is refused before it is read.
 constexpr qint64 kMaxFileBytes = qint64{512} << 20;
+// Enough for every header and palette a bitmap may have.
+constexpr std::uint64_t kHeadBytes = 64 * 1024;
+
+// Reads on from where bytes ends until it holds size bytes (or the file ends sooner).
+void readInto(int fd, std::vector<std::uint8_t>& bytes, std::uint64_t size, const std::string& path) {
+  std::size_t have = bytes.size();
+  if (size <= have) return;
+  bytes.resize(static_cast<std::size_t>(size));
+  while (have < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failPicture(path, std::string("the file cannot be read (") + std::strerror(errno) + ")");
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  bytes.resize(have);
+}
 
 std::string lowerExtension(const std::string& name) {
   const auto dot = name.find_last_of('.');
@@ -43,18 +64,22 @@ void failPicture(const std::string& name, const std::string& reason) {
 void Picture::fail(const std::string& reason) const { failPicture(name_, reason); }
 
 std::unique_ptr<Picture> Picture::load(const std::string& path) {
-  pictureExtension(path);  // refuse an unknown kind before reading the file
-  QFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::ReadOnly)) {
-    failPicture(path, QFileInfo::exists(file.fileName()) ? "the file cannot be read ("
-                        + file.errorString().toStdString() + ")" : "the file does not exist");
+  const std::string ext = pictureExtension(path);  // refuse an unknown kind before reading the file
+  const RegularFile file = openRegularFile(path);
+  if (file.fd.get() < 0) {
+    failPicture(path, file.error == ENOENT ? std::string("the file does not exist")
+                                           : "the file cannot be read (" + file.reason() + ")");
   }
-  if (file.size() > kMaxFileBytes) failPicture(path, "the file is too large for a picture");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size()));
-  if (!bytes.empty() &&
-      file.read(reinterpret_cast<char*>(bytes.data()), file.size()) != file.size()) {
-    failPicture(path, "the file cannot be read (" + file.errorString().toStdString() + ")");
+  if (file.size > static_cast<std::uint64_t>(kMaxFileBytes)) failPicture(path, "the file is too large for a picture");
+  // The head first: a bitmap's header says how much of the file its picture needs, and a
+  // bad one is refused before the rest is read.
+  std::vector<std::uint8_t> bytes;
+  std::uint64_t needed = file.size;
+  if (ext == ".bmp") {
+    readInto(file.fd.get(), bytes, std::min<std::uint64_t>(file.size, kHeadBytes), path);
+    if (!bytes.empty()) needed = std::min(file.size, bitmapBytesNeeded(bytes, file.size, path));
   }
+  readInto(file.fd.get(), bytes, needed, path);
   return loadFromMemory(std::move(bytes), path);
 }
 

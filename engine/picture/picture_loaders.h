@@ -13,6 +13,10 @@ namespace moravel {
 
 std::unique_ptr<Picture> loadJpegPicture(std::vector<std::uint8_t> bytes, const std::string& name);
 std::unique_ptr<Picture> loadBitmapPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+// How many bytes of a bitmap file of fileSize bytes its picture needs, judged from head (the
+// file's first bytes, headers and palette included). Throws EngineError for a header that
+// is no usable bitmap or promises a picture too large, before the rest is read.
+std::uint64_t bitmapBytesNeeded(const std::vector<std::uint8_t>& head, std::uint64_t fileSize, const std::string& name);
 std::unique_ptr<Picture> loadIconPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
 std::unique_ptr<Picture> loadEmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
 std::unique_ptr<Picture> loadWmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);

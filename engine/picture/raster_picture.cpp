@@ -95,6 +95,19 @@ void RasterPicture::draw(QImage& canvas, const QRect& target) const {
   drawImageInto(canvas, image_, target);
 }
 
+std::uint64_t bitmapBytesNeeded(const std::vector<std::uint8_t>& head, std::uint64_t fileSize,
+                                const std::string& name) {
+  const BitmapHeader h = readBitmapHeader(head, name);
+  if (h.os2 || !(h.compression == 0 || h.compression == 3 || h.compression == 6)) return fileSize;
+  const long long width = h.width, height = h.height < 0 ? -h.height : h.height;
+  if (width <= 0 || height <= 0) failPicture(name, "the bitmap header gives no picture size");
+  if (width * height > kMaxRasterPixels) {
+    failPicture(name, "the bitmap is too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)");
+  }
+  const std::uint64_t rowBytes = (static_cast<std::uint64_t>(width) * h.bits + 31) / 32 * 4;
+  return h.pixelOffset + rowBytes * static_cast<std::uint64_t>(height);
+}
+
 std::unique_ptr<Picture> loadBitmapPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   const BitmapHeader header = readBitmapHeader(bytes, name);
   // Compression 4 and 5: the pixels are a whole JPEG or PNG file (as printers take them).

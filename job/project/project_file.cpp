@@ -1,5 +1,5 @@
 #include "job/project/project_file.h"
-#include "job/system/file_descriptor.h"
+#include "engine/base/file_descriptor.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

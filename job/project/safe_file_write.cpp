@@ -1,5 +1,6 @@
 #include "job/project/safe_file_write.h"
-#include "job/system/file_descriptor.h"
+#include "engine/base/file_descriptor.h"
+#include "job/system/exclusive_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <cstdio>
-#include <random>
 
 namespace moravel::project {
 
@@ -19,37 +18,25 @@ namespace {
 // Removes the temporary file unless it was handed over by the rename.
 class TemporaryFile {
  public:
-  explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+  TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
   ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
+    if (!path_.empty()) unlinkIfSame(path_, fd_.get());
   }
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   const std::string& path() const { return path_; }
+  FileDescriptor& fd() { return fd_; }
   void release() { path_.clear(); }
 
  private:
   std::string path_;
+  FileDescriptor fd_;
 };
 
 [[noreturn]] void fail(const std::string& path, const std::string& what, int error) {
   std::string message = "Cannot save \"" + path + "\": " + what;
   if (error != 0) message += std::string(": ") + std::strerror(error);
   throw std::runtime_error(message);
-}
-
-// Creates a new file beside the target under a name nobody uses; the umask applies to 0666
-// as for any new file.
-int createTemporary(const std::filesystem::path& folder, const std::string& base, std::string& name) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%08x", static_cast<unsigned>(random()));
-    name = (folder / ("." + base + suffix + ".tmp")).string();
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -71,10 +58,15 @@ void replaceFileContent(const std::string& path, std::string_view content,
     fail(path, "it is not a regular file", 0);
   }
 
+  // A new file beside the target under a name nobody uses; the umask applies to 0666 as for
+  // any new file.
   std::string name;
-  FileDescriptor fd(createTemporary(folder, target.filename().string(), name));
-  if (fd.get() < 0) fail(path, "cannot create a temporary file in its folder", errno);
-  TemporaryFile temp(name);
+  const int created = createUniqueFile(
+      [&](const std::string& token) { return (folder / ("." + target.filename().string() + "." + token + ".tmp")).string(); },
+      0666, name);
+  if (created < 0) fail(path, "cannot create a temporary file in its folder", errno);
+  TemporaryFile temp(name, created);
+  FileDescriptor& fd = temp.fd();
 
   const char* data = content.data();
   std::size_t left = content.size();
@@ -87,9 +79,12 @@ void replaceFileContent(const std::string& path, std::string_view content,
     data += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (existed && ::fchmod(fd.get(), old.st_mode & 07777) != 0) fail(path, "cannot keep its permissions", errno);
+  if (existed) {
+    if (const int failed = takeOverPermissions(fd.get(), old); failed != 0) fail(path, "cannot keep its permissions", failed);
+  }
+  // Flushed, the file has met every write error it will; it stays open so that a failure
+  // from here on removes this file and no other.
   if (::fsync(fd.get()) != 0) fail(path, "flushing to disk failed", errno);
-  if (!fd.reset()) fail(path, "closing failed", errno);
 
   if (beforeReplace) beforeReplace();
 

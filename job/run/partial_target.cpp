@@ -1,5 +1,7 @@
 #include "job/run/partial_target.h"
 
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,14 +10,18 @@
 #include <filesystem>
 
 #include "job/run/recording_run.h"
+#include "job/system/exclusive_file.h"
 
 namespace moravel::run {
 
 namespace {
 
-constexpr const char* kPartMark = ".part";
+constexpr std::size_t kMaxNameBytes = 255;
+constexpr std::size_t kTokenLetters = 10;
 
-// A process id as partialFileName writes it: decimal, no sign, no leading zero.
+const char* markOf(TemporaryRole role) { return role == TemporaryRole::Part ? ".part" : ".scratch"; }
+
+// A process id as temporaryFileName writes it: decimal, no sign, no leading zero.
 std::optional<long> parsePid(const std::string& text) {
   if (text.empty() || text.size() > 9 || text[0] == '0') return std::nullopt;
   long pid = 0;
@@ -26,60 +32,116 @@ std::optional<long> parsePid(const std::string& text) {
   return pid;
 }
 
-// The name read with the target's extension taken to be `extension`.
-std::optional<PartialName> parseWithExtension(const std::string& fileName, const std::string& extension) {
-  const std::string mark = kPartMark + extension;
-  if (fileName.size() <= mark.size() + 1 || fileName.compare(fileName.size() - mark.size(), mark.size(), mark) != 0) {
+bool isToken(const std::string& text) {
+  if (text.size() != kTokenLetters) return false;
+  for (const char c : text) {
+    if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}
+
+// The front of a name, "." stem "." pid ["." token], read for its process id.
+std::optional<long> pidOfFront(std::string front) {
+  std::size_t dot = front.rfind('.');
+  if (dot != std::string::npos && isToken(front.substr(dot + 1))) {
+    front.resize(dot);
+    dot = front.rfind('.');
+  }
+  // The stem between the leading dot and the process id is never empty.
+  if (dot == std::string::npos || dot < 2) return std::nullopt;
+  return parsePid(front.substr(dot + 1));
+}
+
+std::optional<TemporaryName> parseWithEnding(const std::string& fileName, const std::string& extension,
+                                             TemporaryRole role) {
+  const std::string ending = markOf(role) + extension;
+  if (fileName.size() <= ending.size() + 1 ||
+      fileName.compare(fileName.size() - ending.size(), ending.size(), ending) != 0) {
     return std::nullopt;
   }
-  const std::string front = fileName.substr(0, fileName.size() - mark.size());  // "." stem "." pid
-  const std::size_t dot = front.rfind('.');
-  if (dot == std::string::npos || dot == 0) return std::nullopt;
-  const std::optional<long> pid = parsePid(front.substr(dot + 1));
+  const std::optional<long> pid = pidOfFront(fileName.substr(0, fileName.size() - ending.size()));
   if (!pid) return std::nullopt;
-  PartialName name{front.substr(1, dot - 1) + extension, *pid};
-  // Only a name the target would give back is ours.
-  if (name.targetName.empty() || partialFileName(name.targetName, name.pid) != fileName) return std::nullopt;
-  return name;
+  // The video of earlier versions had no token; scratch files always have one.
+  if (role == TemporaryRole::Scratch && !isToken(fileName.substr(fileName.size() - ending.size() - kTokenLetters,
+                                                                 kTokenLetters))) {
+    return std::nullopt;
+  }
+  return TemporaryName{*pid, role};
+}
+
+[[noreturn]] void failWriting(const std::string& shownAs, int error) {
+  throw RecordingError("Cannot write \"" + shownAs + "\": " + std::strerror(error));
 }
 
 }  // namespace
 
-std::string partialFileName(const std::string& targetName, long pid) {
-  // Hidden, unique to the process, and with the target's extension, for code that goes by it.
+std::string temporaryFileName(const std::string& targetName, long pid, const std::string& token, TemporaryRole role) {
+  // Hidden, of this process, and with the target's extension, for code that goes by it.
   const std::filesystem::path path(targetName);
-  return "." + path.stem().string() + "." + std::to_string(pid) + kPartMark + path.extension().string();
+  std::string extension = path.extension().string();
+  const std::string tail = "." + std::to_string(pid) + "." + token + markOf(role);
+  if (1 + tail.size() + extension.size() > kMaxNameBytes) extension.clear();
+  const std::string stem = cutName(path.stem().string(), kMaxNameBytes - 1 - tail.size() - extension.size());
+  return "." + stem + tail + extension;
 }
 
-std::optional<PartialName> parsePartialFileName(const std::string& fileName) {
+std::optional<TemporaryName> parseTemporaryFileName(const std::string& fileName) {
   if (fileName.empty() || fileName[0] != '.') return std::nullopt;
-  if (auto name = parseWithExtension(fileName, std::filesystem::path(fileName).extension().string())) return name;
-  return parseWithExtension(fileName, "");
-}
-
-PartialTarget::PartialTarget(std::string target) : target_(std::move(target)) {
-  const std::filesystem::path path(target_);
-  partial_ = (path.parent_path() / partialFileName(path.filename().string(), ::getpid())).string();
-  if (const int failed = hold_.create(partial_); failed != 0) {
-    throw RecordingError("Cannot write \"" + target_ + "\": " + std::strerror(failed));
+  const std::string extension = std::filesystem::path(fileName).extension().string();
+  for (const TemporaryRole role : {TemporaryRole::Part, TemporaryRole::Scratch}) {
+    if (auto name = parseWithEnding(fileName, extension, role)) return name;
+    if (auto name = parseWithEnding(fileName, "", role)) return name;
   }
+  return std::nullopt;
 }
 
-PartialTarget::~PartialTarget() {
-  if (!committed_) ::unlink(partial_.c_str());
+TemporaryFile::TemporaryFile(const std::string& folder, const std::string& targetName, TemporaryRole role,
+                             const std::string& shownAs)
+    : fd_(-1) {
+  const std::filesystem::path base(folder);
+  const long pid = ::getpid();
+  FileDescriptor fd(createUniqueFile(
+      [&](const std::string& token) { return (base / temporaryFileName(targetName, pid, token, role)).string(); },
+      0666, path_));
+  if (fd.get() < 0) failWriting(shownAs, errno);
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::unlink(path_.c_str());
+    failWriting(shownAs, error);
+  }
+  fd_ = std::move(fd);
+  reservation_.emplace(path_, fd_.get());
 }
+
+TemporaryFile::~TemporaryFile() {
+  reservation_.reset();
+  if (!kept_) unlinkIfSame(path_, fd_.get());
+}
+
+PartialTarget::PartialTarget(std::string target)
+    : target_(std::move(target)),
+      file_(folderOf(target_), std::filesystem::path(target_).filename().string(), TemporaryRole::Part, target_) {}
 
 void PartialTarget::commit() {
-  if (std::rename(partial_.c_str(), target_.c_str()) != 0) {
-    throw RecordingError("Cannot write \"" + target_ + "\": " + std::strerror(errno));
+  struct stat old {};
+  if (::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (const int failed = takeOverPermissions(file_.descriptor(), old); failed != 0) failWriting(target_, failed);
   }
-  committed_ = true;
-  hold_.release();
+  // Only the file we made goes into place, never one put at its name since.
+  struct stat ours {};
+  struct stat named {};
+  if (::fstat(file_.descriptor(), &ours) != 0 || ::lstat(path().c_str(), &named) != 0 ||
+      ours.st_dev != named.st_dev || ours.st_ino != named.st_ino) {
+    failWriting(target_, ENOENT);
+  }
+  if (std::rename(path().c_str(), target_.c_str()) != 0) failWriting(target_, errno);
+  file_.keep();
 }
 
 std::string PartialTarget::disguise(std::string text) const {
-  for (std::size_t at = text.find(partial_); at != std::string::npos; at = text.find(partial_, at + target_.size())) {
-    text.replace(at, partial_.size(), target_);
+  const std::string& partial = path();
+  for (std::size_t at = text.find(partial); at != std::string::npos; at = text.find(partial, at + target_.size())) {
+    text.replace(at, partial.size(), target_);
   }
   return text;
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/base/regular_file.h"
 #include "engine/composer/avi_composer.h"
 #include "engine/render/frame_pipeline.h"
 
@@ -178,6 +179,13 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
     writer.WriteOutput();
   } catch (const std::exception& e) {
     closeAfterFailure(writer);
+    // A soundtrack that went away or was swapped for something else since the check is
+    // its own fault, not the target's.
+    if (!job.soundtrack.empty()) {
+      if (const RegularFile sound = openRegularFile(job.soundtrack); sound.fd.get() < 0) {
+        throw RecordingError("Soundtrack " + quoted(job.soundtrack) + ": " + sound.reason());
+      }
+    }
     failTarget(writer, job.target, e);
   }
   if (!job.onTheFly && !stopBeforeSave && writer.aborted()) {

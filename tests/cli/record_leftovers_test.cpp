@@ -28,12 +28,13 @@ using testing::namesIn;
 namespace fs = std::filesystem;
 using namespace clitest;
 
-// The recorder's temporary file in dir, or an empty name.
-std::string partialIn(const std::string& dir) {
+// The recorder's temporary files in dir.
+std::set<std::string> temporariesIn(const std::string& dir) {
+  std::set<std::string> names;
   for (const std::string& name : namesIn(dir)) {
-    if (run::parsePartialFileName(name)) return name;
+    if (run::parseTemporaryFileName(name)) names.insert(name);
   }
-  return {};
+  return names;
 }
 
 // The count a progress bar "[##--] 12/400 pictures ..." shows last; 0 when none.
@@ -53,7 +54,7 @@ TEST(RecorderLeftovers, AKilledRecordingsFilesGoWithTheNextRecordingIntoTheFolde
     const std::string big = solidPicture(pictures + "/big.bmp", "olive", 2400, 1800);
     const std::string small = solidPicture(pictures + "/small.bmp", "navy", 16, 16);
     const std::set<std::string> users = {".clip.part.avi", "clip.123.part.avi", ".clip.0123.part.avi",
-                                         "Moravelother.avi"};
+                                         "Moravelother.avi", "Moravelclip.avi"};
     for (const std::string& name : users) spit(dir + "/" + name, "the user's");
 
     std::vector<std::string> args = {kRecorder, "-o", dir + "/clip.avi", "-W", "32", "-H", "24", "-t", "40"};
@@ -65,9 +66,8 @@ TEST(RecorderLeftovers, AKilledRecordingsFilesGoWithTheNextRecordingIntoTheFolde
         << recorder.text();
     recorder.signal(SIGSTOP);  // alive, holding its files, going nowhere
 
-    std::set<std::string> leftovers = {partialIn(dir)};
-    if (scratch) leftovers.insert("Moravelclip.avi");
-    ASSERT_NE(partialIn(dir), "");
+    const std::set<std::string> leftovers = temporariesIn(dir);
+    ASSERT_EQ(leftovers.size(), scratch ? 2u : 1u);
     for (const std::string& name : leftovers) EXPECT_FALSE(lockable(dir + "/" + name)) << name;
 
     const ProcessResult beside = record({"-o", dir + "/first.avi", small});

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "job/run/partial_target.h"
 #include "tests/support/ffmpeg_oracle.h"
 
 namespace moravel::clitest {
@@ -116,7 +117,7 @@ inline void expectColourVideoWithSound(const std::string& dir, const std::vector
   EXPECT_EQ(testing::decodeAudio(out, "s16le"), testing::decodeAudio(wav, "s16le"));
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    EXPECT_TRUE(name.find(".part") == std::string::npos && name.rfind("Moravel", 0) != 0) << "left behind: " << name;
+    EXPECT_FALSE(run::parseTemporaryFileName(name).has_value()) << "left behind: " << name;
   }
 }
 

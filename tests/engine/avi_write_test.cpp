@@ -1,14 +1,18 @@
 // Files written through the AVI services, judged by ffprobe and ffmpeg.
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "engine/avi/avi_services.h"
+#include "engine/avi/reserved_outputs.h"
 #include "tests/engine/avi_test_media.h"
 #include "tests/support/ffmpeg_oracle.h"
 #include "tests/support/test_paths.h"
@@ -21,6 +25,11 @@ using testing::decodeAudio;
 using testing::decodeVideoFrames;
 using testing::probePackets;
 using testing::probeStreams;
+
+std::string slurpFile(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 class AviWrite : public ::testing::Test {
  protected:
@@ -148,6 +157,11 @@ TEST_F(AviWrite, EndWritingCompletesTheFileBeforeTheLastRelease) {
 }
 
 TEST_F(AviWrite, AFullDiskIsReportedByWritesAndByTheFile) {
+  // /dev/full, handed in as a file its creator made, stands for a disk that is full.
+  const int full = ::open("/dev/full", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  const OutputReservation reserved("/dev/full", full);
+  ::close(full);
   PAVIFILE f = nullptr;
   ASSERT_EQ(AVIFileOpenA(&f, "/dev/full", OF_CREATE | OF_WRITE), 0);
   const DibFrame frame = patternFrame(640, 480, 32, 0);  // 1.2 MB: more than the write buffer
@@ -163,6 +177,43 @@ TEST_F(AviWrite, AFullDiskIsReportedByWritesAndByTheFile) {
   EXPECT_EQ(AVIFileEndWriting(f), AVIERR_FILEWRITE);
   AVIStreamRelease(s);
   EXPECT_EQ(AVIFileRelease(f), 0u);
+}
+
+TEST_F(AviWrite, CreatesOnlyNewFilesOrWritesThroughAReservedOne) {
+  // Whatever is at the name already (a file, a link planted to another file) stays as it is.
+  const std::string victim = path("victim");
+  std::ofstream(victim) << "precious";
+  std::filesystem::create_symlink(victim, path("linked.avi"));
+  std::ofstream(path("existing.avi")) << "old";
+  for (const char* name : {"linked.avi", "existing.avi"}) {
+    PAVIFILE f = nullptr;
+    EXPECT_EQ(AVIFileOpenA(&f, path(name), OF_CREATE | OF_WRITE), AVIERR_FILEOPEN) << name;
+  }
+  EXPECT_EQ(slurpFile(victim), "precious");
+  EXPECT_EQ(slurpFile(path("existing.avi")), "old");
+
+  // A reserved name is written from the start through its creator's descriptor, even when
+  // the name itself was swapped for a link since.
+  const std::string reservedName = path("reserved.avi");
+  const int fd = ::open(reservedName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "stale bytes", 11), 11);
+  {
+    const OutputReservation reserved(reservedName, fd);
+    std::filesystem::rename(reservedName, path("moved.avi"));
+    std::filesystem::create_symlink(victim, reservedName);
+    const std::vector<DibFrame> frames = {patternFrame(8, 4, 24, 0)};
+    PAVIFILE f = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&f, reservedName, OF_CREATE | OF_WRITE), 0);
+    PAVISTREAM s = addVideo(f, frames, 40);
+    ASSERT_NE(s, nullptr);
+    AVIStreamRelease(s);
+    EXPECT_EQ(AVIFileRelease(f), 0u);
+  }
+  ::close(fd);
+  EXPECT_EQ(slurpFile(victim), "precious");
+  EXPECT_EQ(probeStreams(path("moved.avi")).at(0).at("nb_read_frames"), "1");
+  EXPECT_FALSE(isReservedOutput(reservedName));
 }
 
 TEST_F(AviWrite, AFileSizeLimitReachedAtTheEndIsReportedByEndWriting) {

@@ -1,11 +1,14 @@
 // Loading by extension, and every sample file either loading and drawing or failing with a
 // message that names it: never a crash, hang or unbounded allocation.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "engine/composer/engine_error.h"
+#include "engine/picture/picture.h"
 #include "engine/render/picture_frame.h"
 #include "tests/engine/picture_test_support.h"
 #include "tests/support/test_paths.h"
@@ -126,6 +129,74 @@ TEST_F(PictureLoading, KnownBadFilesAreRefused) {
                                  "libjpeg-turbo/testorig12.jpg"}) {
     const std::string message = failureOf([&] { Picture::load(media(file)); });
     EXPECT_NE(message.find(media(file)), std::string::npos) << file << ": " << message;
+  }
+}
+
+}  // namespace
+}  // namespace moravel
+
+namespace moravel {
+namespace {
+
+// Bytes this process has read through system calls so far.
+std::uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return 0;
+}
+
+// A bitmap of width x height, 24 bits, whose file is made fileSize bytes long (the rest a
+// hole that reads as zeros and takes no disk).
+std::string sparseBitmap(const std::string& path, std::int32_t width, std::int32_t height, std::uint64_t fileSize) {
+  std::string header(54, '\0');
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) header[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  header[0] = 'B';
+  header[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(std::min<std::uint64_t>(fileSize, 0xFFFFFFFFu)));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  header[26] = 1;
+  header[28] = 24;
+  std::ofstream(path, std::ios::binary) << header;
+  std::filesystem::resize_file(path, fileSize);
+  return path;
+}
+
+TEST_F(PictureLoading, ReadsOnlyWhatTheBitmapHeaderPromisesAndRefusesBadHeadersBeforeReading) {
+  const std::string dir = testing::scratchDir("picture_read_size");
+  struct Case {
+    std::int32_t width, height;
+    bool loads;
+  };
+  for (const Case c : {Case{64, 48, true}, Case{100000, 100000, false}, Case{0, 10, false}}) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::string path = sparseBitmap(dir + "/big.bmp", c.width, c.height, std::uint64_t{300} << 20);
+    const std::uint64_t before = bytesReadSoFar();
+    const std::string failure = failureOf([&] { Picture::load(path); });
+    EXPECT_LT(bytesReadSoFar() - before, std::uint64_t{1} << 20);
+    EXPECT_EQ(failure.empty(), c.loads) << failure;
+    if (!c.loads) {
+      EXPECT_NE(failure.find(path), std::string::npos) << failure;
+    }
+  }
+}
+
+TEST_F(PictureLoading, AFifoOrFolderInPlaceOfAPictureIsRefusedAtOnce) {
+  const std::string dir = testing::scratchDir("picture_fifo");
+  ASSERT_EQ(::mkfifo((dir + "/pipe.bmp").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir + "/folder.jpg");
+  for (const std::string name : {"/pipe.bmp", "/folder.jpg"}) {
+    const std::string failure = failureOf([&] { Picture::load(dir + name); });
+    EXPECT_NE(failure.find("\"" + dir + name + "\""), std::string::npos) << failure;
+    EXPECT_NE(failure.find("not a regular file"), std::string::npos) << failure;
   }
 }
 
