@@ -56,18 +56,10 @@ bool MemorySource::readAt(std::uint64_t offset, void* buf, std::size_t n) {
 }
 
 HRESULT OutputFile::create(const std::string& path, std::unique_ptr<OutputFile>& out) {
-  int fd = duplicateReservedOutput(path);
-  if (fd >= 0) {
-    // The caller's own file: start it afresh through its descriptor.
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if ((regular && ::ftruncate(fd, 0) != 0) || ::lseek(fd, 0, SEEK_SET) != 0) {
-      const int saved = errno;
-      ::close(fd);
-      errno = saved;
-      return AVIERR_FILEOPEN;
-    }
-  } else {
+  // The caller's own file is started afresh through its descriptor.
+  int fd = takeReservedOutput(path);
+  if (fd < 0 && errno != 0) return AVIERR_FILEOPEN;
+  if (fd < 0) {
     // Only ever a new file: never one that a name planted here already points at.
     fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return AVIERR_FILEOPEN;

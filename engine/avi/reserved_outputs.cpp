@@ -1,8 +1,10 @@
 #include "engine/avi/reserved_outputs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -47,12 +49,29 @@ bool isReservedOutput(const std::string& path) {
   return r.descriptors.count(path) != 0;
 }
 
-int duplicateReservedOutput(const std::string& path) {
-  Registry& r = registry();
-  const std::lock_guard<std::mutex> lock(r.mutex);
-  const auto at = r.descriptors.find(path);
-  if (at == r.descriptors.end() || at->second < 0) return -1;
-  return ::fcntl(at->second, F_DUPFD_CLOEXEC, 0);
+int takeReservedOutput(const std::string& path) {
+  int fd = -1;
+  {
+    Registry& r = registry();
+    const std::lock_guard<std::mutex> lock(r.mutex);
+    const auto at = r.descriptors.find(path);
+    if (at == r.descriptors.end() || at->second < 0) {
+      errno = 0;
+      return -1;
+    }
+    fd = ::fcntl(at->second, F_DUPFD_CLOEXEC, 0);
+  }
+  if (fd < 0) return -1;
+  // A device handed in (tests stand a full disk for one) keeps its content.
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if ((regular && ::ftruncate(fd, 0) != 0) || ::lseek(fd, 0, SEEK_SET) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
 }
 
 }  // namespace moravel::avi

@@ -24,7 +24,9 @@ class OutputReservation {
 
 // True when path is reserved now.
 bool isReservedOutput(const std::string& path);
-// A new descriptor of the file reserved at path, or -1 when path is not reserved.
-int duplicateReservedOutput(const std::string& path);
+// A new descriptor of the file reserved at path, emptied (when it is a regular file) and at
+// its start. -1 with errno 0 when path is not reserved; -1 with errno set when the file
+// cannot be emptied.
+int takeReservedOutput(const std::string& path);
 
 }  // namespace moravel::avi

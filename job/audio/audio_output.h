@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
-#include "job/audio/pcm_conversion.h"
-#include "job/audio/sample_layout.h"
+#include "engine/audio/pcm_conversion.h"
+#include "engine/audio/sample_layout.h"
 
 namespace moravel::audio {
 

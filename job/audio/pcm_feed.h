@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "job/audio/pcm_conversion.h"
+#include "engine/audio/pcm_conversion.h"
 #include "job/audio/wav_source.h"
 
 namespace moravel::audio {

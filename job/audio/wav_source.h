@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "engine/avi/avi_handles.h"
-#include "job/audio/sample_layout.h"
+#include "engine/audio/sample_layout.h"
 
 namespace moravel::audio {
 

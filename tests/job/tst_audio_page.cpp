@@ -19,7 +19,7 @@
 #include <memory>
 
 #include "job/audio/audio_output.h"
-#include "job/audio/pcm_conversion.h"
+#include "engine/audio/pcm_conversion.h"
 #include "job/audio/wav_source.h"
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"

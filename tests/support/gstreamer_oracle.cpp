@@ -56,8 +56,9 @@ GstVideo gstreamerDecodeVideo(const std::string& path) {
   const std::string raw = path + ".gstreamer.bgra";
   std::filesystem::remove(raw);
   const ProcessResult r = runProcess({"timeout", kTimeLimitSeconds, "gst-launch-1.0", "-v", "filesrc",
-                                      "location=" + path, "!", "decodebin", "!", "videoconvert", "!",
-                                      "video/x-raw,format=BGRA", "!", "filesink", "location=" + raw});
+                                      "location=" + path, "!", "decodebin", "name=d", "!", "videoconvert", "!",
+                                      "video/x-raw,format=BGRA", "!", "filesink", "location=" + raw, "d.", "!",
+                                      "queue", "!", "fakesink", "async=false"});
   GstVideo video;
   video.log = problems(r.out + r.err);
   video.missingDecoder = (r.out + r.err).find("missing a plug-in") != std::string::npos;

@@ -19,7 +19,8 @@ struct GstVideo {
   std::vector<std::vector<std::uint8_t>> frames;  // every decoded frame as top-down BGRA
 };
 
-// The first video stream of the file, every frame decoded.
+// The first video stream of the file, every frame decoded (a sound stream, when there is one,
+// is decoded into a sink of its own, so that it never stops the run).
 GstVideo gstreamerDecodeVideo(const std::string& path);
 
 // A BGRA picture as RGB24, to compare with what the FFmpeg judge gives as "rgb24".

@@ -1,4 +1,4 @@
-#include "job/audio/sample_layout.h"
+#include "engine/audio/sample_layout.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "job/audio/pcm_conversion.h"
+#include "engine/audio/pcm_conversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "job/audio/sample_layout.h"
+#include "engine/audio/sample_layout.h"
 
 namespace moravel::audio {
 

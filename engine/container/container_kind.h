@@ -1,0 +1,31 @@
+// The kinds of video file we write, chosen by the target's extension: AVI through our own
+// writer, MP4, WebM and Matroska through libavformat. One row per kind.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace moravel {
+
+enum class ContainerKind { Avi, Mp4, WebM, Mkv };
+
+struct ContainerDescription {
+  ContainerKind kind;
+  std::string name;                     // "AVI", "MP4", "WebM", "MKV"
+  std::vector<std::string> extensions;  // lower case, with the dot; the first is proposed
+  const char* muxer;                    // libavformat's muxer; nullptr for our AVI writer
+  // The compressor codes it carries; empty means every compressor of the AVI writer.
+  std::vector<std::string> videoCodes;
+  std::string defaultVideoCode;         // used when no compressor is chosen
+};
+
+const std::vector<ContainerDescription>& containerKinds();
+const ContainerDescription& containerDescription(ContainerKind kind);
+// The kind that path's extension names (letter case ignored), or nullptr.
+const ContainerDescription* containerForFile(const std::string& path);
+// ".avi, .mp4, .m4v, .webm, .mkv": for messages.
+std::string containerExtensionList();
+// True when kind carries the compressor code (an empty code: uncompressed video).
+bool containerCarries(const ContainerDescription& kind, const std::string& code);
+
+}  // namespace moravel

@@ -1,0 +1,59 @@
+// The soundtrack of an MP4, WebM or Matroska file: read from the soundtrack file through the
+// AVI services (so every kind of sound file the AVI writer takes is taken here too), turned
+// into the encoder's samples, and encoded, a piece at a time, so that memory does not grow
+// with the length of the sound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/audio/sample_layout.h"
+#include "engine/avi/avi_handles.h"
+#include "engine/codecs/lavc_handles.h"
+#include "engine/container/lavf_handles.h"
+
+namespace moravel::media {
+
+enum class SoundCodec { Aac, Opus, Pcm };
+
+class SoundTrack {
+ public:
+  // Opens path and adds an audio stream to muxer. Throws EngineError naming the file.
+  SoundTrack(AVFormatContext& muxer, const std::string& path, SoundCodec codec);
+  AVStream* stream() const { return stream_; }
+
+  // Encodes the sound up to endMs milliseconds from its start (or to its end, when shorter),
+  // handing every packet to write.
+  void encodeUntil(std::int64_t endMs, const std::function<void(AVPacket&)>& write);
+  // Encodes the rest of the sound and empties the encoder.
+  void finish(const std::function<void(AVPacket&)>& write);
+  // The sound's length in milliseconds.
+  std::int64_t lengthMs() const;
+
+ private:
+  void readSource(std::int64_t frames);
+  void encodeFifo(bool all, const std::function<void(AVPacket&)>& write);
+  void drain(const std::function<void(AVPacket&)>& write);
+
+  std::string path_;
+  avi::FileHandle file_;
+  avi::StreamHandle source_;
+  audio::SampleLayout layout_;
+  std::int64_t sourceFrames_ = 0;
+  std::int64_t sourceRead_ = 0;
+  int channels_ = 0;
+  AVStream* stream_ = nullptr;
+  codecs::CodecContextPtr encoder_;
+  SwrPtr resampler_;
+  AudioFifoPtr fifo_;
+  codecs::FramePtr frame_;
+  codecs::PacketPtr packet_;
+  std::vector<std::uint8_t> raw_;
+  std::vector<float> floats_;
+  std::int64_t samplesEncoded_ = 0;
+  bool flushedResampler_ = false;
+};
+
+}  // namespace moravel::media
