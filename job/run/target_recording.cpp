@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "engine/composer/avi_composer.h"
+#include "engine/container/container_kind.h"
 #include "job/run/input_check.h"
 #include "job/run/leftover_files.h"
+#include "job/run/media_recording.h"
 #include "job/run/partial_target.h"
 
 namespace moravel::run {
@@ -36,13 +38,39 @@ RunResult recordToTarget(TAviComposer& writer, const RecordingPlan& plan, Target
                          std::vector<std::string>& notes) {
   const WriterNamesScope names(writer, plan.job.target);
   checkPlan(plan);
-  configureWriter(writer, plan, notes);
+  // The target's extension chooses the kind of file; a name that names none is refused
+  // rather than written as something it does not say.
+  const ContainerDescription* kind = containerForFile(plan.job.target);
+  const bool avi = kind != nullptr && kind->kind == ContainerKind::Avi;
+  if (avi) {
+    configureWriter(writer, plan, notes);
+  } else if (kind != nullptr) {
+    checkMediaPlan(plan, *kind);
+  }
   checkInputFiles(plan.job);
+  if (kind == nullptr) {
+    throw RecordingError("Cannot write \"" + plan.job.target + "\": the file name must end in one of " +
+                         containerExtensionList());
+  }
   const std::string folder = folderOf(plan.job.target);
   removeLeftovers(folder);
 
+  PartialTarget target(plan.job.target);
+  if (!avi) {
+    RecordingPlan media = plan;
+    media.job.target = target.path();
+    observer.recordingInto(target.path());
+    RunResult result;
+    try {
+      result = runMediaRecording(media, *kind, observer);
+    } catch (const RecordingError& e) {
+      throw RecordingError(target.disguise(e.what()));
+    }
+    target.commit();
+    return result;
+  }
+
   RecordingJob job = plan.job;
-  PartialTarget target(job.target);
   job.target = target.path();
   // The scratch file goes beside the target, or into the folder a given scratch name names,
   // always under a new name of its own.

@@ -199,33 +199,41 @@ int picturesDone(const std::string& text) {
 }
 
 TEST(Recorder, CtrlCLeavesAPlayableFileOfThePicturesRecordedSoFar) {
-  const std::string dir = testing::scratchDir("cli_interrupt");
-  // Big pictures into small frames: slow enough to be stopped half-way, cheap on disk.
-  const std::string big = solidPicture(dir + "/big.bmp", "orange", 2400, 1800);
-  const std::string wav = sineWav(dir + "/tone.wav", 11025, 1.0);
-  const std::string out = dir + "/out.avi";
-  std::vector<std::string> args = {kRecorder, "-o", out, "-W", "32", "-H", "24", "-t", "40", "-s", wav};
-  for (int i = 0; i < 400; ++i) args.push_back(big);
-  testing::TerminalProcess recorder(args);
-  ASSERT_TRUE(recorder.started());
-  // The progress bar on the terminal: wait until it shows a few pictures done.
-  const bool going = recorder.readUntil([](const std::string& text) { return picturesDone(text) >= 3; }, 120000);
-  ASSERT_TRUE(going) << recorder.text();
-  recorder.signal(SIGINT);
-  const ProcessResult r = recorder.finish(120000);
-  EXPECT_EQ(r.exitCode, 130) << r.out;
+  for (const std::string extension : {".avi", ".mp4"}) {
+    SCOPED_TRACE(extension);
+    const std::string dir = testing::scratchDir("cli_interrupt");
+    // Big pictures into small frames: slow enough to be stopped half-way, cheap on disk.
+    const std::string big = solidPicture(dir + "/big.bmp", "orange", 2400, 1800);
+    const std::string wav = sineWav(dir + "/tone.wav", 11025, 1.0);
+    const std::string out = dir + "/out" + extension;
+    std::vector<std::string> args = {kRecorder, "-o", out, "-W", "32", "-H", "24", "-t", "40", "-s", wav};
+    for (int i = 0; i < 400; ++i) args.push_back(big);
+    testing::TerminalProcess recorder(args);
+    ASSERT_TRUE(recorder.started());
+    // The progress bar on the terminal: wait until it shows a few pictures done.
+    const bool going = recorder.readUntil([](const std::string& text) { return picturesDone(text) >= 3; }, 120000);
+    ASSERT_TRUE(going) << recorder.text();
+    recorder.signal(SIGINT);
+    const ProcessResult r = recorder.finish(120000);
+    EXPECT_EQ(r.exitCode, 130) << r.out;
 
-  const std::string said = "holds the first ";
-  const std::size_t at = r.out.find(said);
-  ASSERT_NE(at, std::string::npos) << r.out;
-  const int kept = std::atoi(r.out.c_str() + at + said.size());
-  EXPECT_NE(r.out.find(" of 400 pictures", at), std::string::npos) << r.out;
-  EXPECT_GE(kept, 3);
-  EXPECT_LT(kept, 400);
-  const auto streams = testing::probeStreams(out);
-  ASSERT_EQ(streams.size(), 1u);  // a stopped recording carries no soundtrack
-  EXPECT_EQ(streams[0].at("nb_read_frames"), std::to_string(kept));
-  EXPECT_EQ(testing::decodeVideoFrames(out, "rgb24", 32, 24).size(), static_cast<std::size_t>(kept));
+    const std::string said = "holds the first ";
+    const std::size_t at = r.out.find(said);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const int kept = std::atoi(r.out.c_str() + at + said.size());
+    EXPECT_NE(r.out.find(" of 400 pictures", at), std::string::npos) << r.out;
+    EXPECT_GE(kept, 3);
+    EXPECT_LT(kept, 400);
+    const auto streams = testing::probeStreams(out);
+    // A stopped AVI carries no soundtrack; an MP4, whose sound is written along with the
+    // pictures, keeps the sound up to the last picture.
+    ASSERT_EQ(streams.size(), extension == ".avi" ? 1u : 2u);
+    EXPECT_EQ(streamOf(streams, "video")->at("nb_read_frames"), std::to_string(kept));
+    if (extension == ".mp4") {
+      EXPECT_LE(std::atof(streamOf(streams, "audio")->at("duration").c_str()), kept * 0.04 + 0.03);
+    }
+    EXPECT_EQ(testing::decodeVideoFrames(out, "rgb24", 32, 24).size(), static_cast<std::size_t>(kept));
+  }
 }
 
 }  // namespace

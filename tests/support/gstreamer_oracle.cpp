@@ -38,11 +38,18 @@ std::string problems(const std::string& text) {
 
 // Width, height and rate of the caps the file sink took, from gst-launch's -v output.
 void readCaps(const std::string& out, GstVideo& video) {
-  std::string caps;
+  // The file sink's caps; failing those (the streaming threads of a file with sound may
+  // print over each other), the converter's output caps, which are the same.
+  std::string caps, converted;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);) {
+    if (line.find("caps = video/x-raw") == std::string::npos || line.find("width=") == std::string::npos) continue;
     if (line.find("GstFileSink:") != std::string::npos && line.find(".GstPad:sink: caps = ") != std::string::npos) caps = line;
+    if (line.find("GstVideoConvert:") != std::string::npos && line.find(".GstPad:src: caps = ") != std::string::npos) {
+      converted = line;
+    }
   }
+  if (caps.empty()) caps = converted;
   std::smatch m;
   if (std::regex_search(caps, m, std::regex(R"(width=\(int\)(\d+))"))) video.width = std::stoi(m[1]);
   if (std::regex_search(caps, m, std::regex(R"(height=\(int\)(\d+))"))) video.height = std::stoi(m[1]);
@@ -56,9 +63,8 @@ GstVideo gstreamerDecodeVideo(const std::string& path) {
   const std::string raw = path + ".gstreamer.bgra";
   std::filesystem::remove(raw);
   const ProcessResult r = runProcess({"timeout", kTimeLimitSeconds, "gst-launch-1.0", "-v", "filesrc",
-                                      "location=" + path, "!", "decodebin", "name=d", "!", "videoconvert", "!",
-                                      "video/x-raw,format=BGRA", "!", "filesink", "location=" + raw, "d.", "!",
-                                      "queue", "!", "fakesink", "async=false"});
+                                      "location=" + path, "!", "decodebin", "!", "videoconvert", "!",
+                                      "video/x-raw,format=BGRA", "!", "filesink", "location=" + raw});
   GstVideo video;
   video.log = problems(r.out + r.err);
   video.missingDecoder = (r.out + r.err).find("missing a plug-in") != std::string::npos;

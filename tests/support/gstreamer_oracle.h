@@ -19,8 +19,7 @@ struct GstVideo {
   std::vector<std::vector<std::uint8_t>> frames;  // every decoded frame as top-down BGRA
 };
 
-// The first video stream of the file, every frame decoded (a sound stream, when there is one,
-// is decoded into a sink of its own, so that it never stops the run).
+// The first video stream of the file, every frame decoded.
 GstVideo gstreamerDecodeVideo(const std::string& path);
 
 // A BGRA picture as RGB24, to compare with what the FFmpeg judge gives as "rgb24".

@@ -1,0 +1,84 @@
+// MP4, WebM and Matroska files from the command line, chosen by the output's extension, and a
+// name that names no kind of file we write refused with the list of those that do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/cli/recorder_helpers.h"
+#include "tests/support/gstreamer_oracle.h"
+#include "tests/support/test_paths.h"
+
+namespace moravel {
+namespace {
+
+using namespace clitest;
+
+TEST(RecorderMedia, TheExtensionChoosesTheKindOfFile) {
+  const std::string dir = testing::scratchDir("cli_media");
+  const std::vector<std::string> pictures = {solidPicture(dir + "/red.bmp", "red", 96, 72),
+                                             solidPicture(dir + "/blue.jpg", "blue", 64, 48)};
+  const std::string wav = sineWav(dir + "/tone.wav", 44100, 0.8);
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    const char* video;
+    const char* audio;
+  };
+  for (const Case& c : {Case{"holiday.mp4", {}, "h264", "aac"}, Case{"holiday.webm", {}, "vp9", "opus"},
+                        Case{"holiday.mkv", {"-c", "ffv1"}, "ffv1", "pcm_s16le"},
+                        Case{"HOLIDAY.MP4", {"-c", "hevc"}, "hevc", "aac"}}) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir + "/" + c.name;
+    std::vector<std::string> args = {"-o", out, "-W", "64", "-H", "48", "-t", "500", "-s", wav};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    args.insert(args.end(), pictures.begin(), pictures.end());
+    const ProcessResult r = record(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto streams = testing::probeStreams(out);
+    const auto* video = streamOf(streams, "video");
+    const auto* audio = streamOf(streams, "audio");
+    ASSERT_NE(video, nullptr);
+    ASSERT_NE(audio, nullptr);
+    EXPECT_EQ(video->at("codec_name"), c.video);
+    EXPECT_EQ(audio->at("codec_name"), c.audio);
+    EXPECT_EQ(video->at("nb_read_frames"), "2");
+    // The pictures end at two half seconds, whatever the container's own time scale.
+    double videoEnd = 0, videoStart = 1e9;
+    for (const auto& p : testing::probePackets(out)) {
+      if (p.at("stream_index") != video->at("index")) continue;
+      videoStart = std::min(videoStart, std::atof(p.at("pts_time").c_str()));
+      videoEnd = std::max(videoEnd, std::atof(p.at("pts_time").c_str()) + std::atof(p.at("duration_time").c_str()));
+    }
+    EXPECT_NEAR(videoEnd - videoStart, 1.0, 0.001);
+    const auto frames = testing::decodeVideoFrames(out, "rgb24", 64, 48);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_NEAR(rgbAt(frames[0], 64, 32, 24)[0], 255, 12);
+    EXPECT_NEAR(rgbAt(frames[1], 64, 32, 24)[2], 255, 12);
+    EXPECT_TRUE(testing::gstreamerDecodeVideo(out).clean);
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      EXPECT_FALSE(run::parseTemporaryFileName(entry.path().filename().string()).has_value()) << entry.path();
+    }
+  }
+}
+
+TEST(RecorderMedia, ANameOfNoKnownKindIsRefusedWithTheList) {
+  const std::string dir = testing::scratchDir("cli_media_refused");
+  const std::string picture = solidPicture(dir + "/red.bmp", "red", 16, 16);
+  for (const char* name : {"clip.mov", "clip", "clip.mp4.part"}) {
+    const ProcessResult r = record({"-o", dir + "/" + name, picture});
+    EXPECT_EQ(r.exitCode, 1) << name;
+    EXPECT_NE(r.err.find(".avi, .mp4, .m4v, .webm, .mkv"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + name));
+  }
+  const ProcessResult odd = record({"-o", dir + "/odd.mp4", "-W", "63", "-H", "48", picture});
+  EXPECT_EQ(odd.exitCode, 1);
+  EXPECT_NE(odd.err.find("even frame width and height"), std::string::npos) << odd.err;
+  const ProcessResult wrong = record({"-o", dir + "/vp9.mp4", "-c", "VP90", picture});
+  EXPECT_EQ(wrong.exitCode, 1);
+  EXPECT_NE(wrong.err.find("MP4 files take the compressors H264, HEVC"), std::string::npos) << wrong.err;
+}
+
+}  // namespace
+}  // namespace moravel
