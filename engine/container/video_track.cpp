@@ -48,23 +48,25 @@ std::string number(double value) {
   return text;
 }
 
-// Quality 0..10000 onto each encoder's own constant-quality setting.
+// Quality 0..10000 onto each encoder's own constant-quality setting. Files to share want the
+// range where the picture stays good and the file small: "very high" (9000) gives x264's CRF
+// 18, which is as good as the eye can tell, 5000 its default-like 28.
 void configure(AVCodecContext& c, codecs::CodecOptions& o, const Encoder& e, const VideoSettings& s) {
   const double q = std::clamp<std::int32_t>(s.quality, 0, 10000) / 10000.0;
   const std::string code = e.code;
   if (code == "H264") {
     o.set("preset", "fast");
     o.set("profile", "high");
-    o.set("crf", number(51.0 - 50.0 * q));
+    o.set("crf", number(40.0 - 24.0 * q));
     // A short look-ahead keeps the frames held by the encoder (and its memory) small.
     o.set("x264-params", "rc-lookahead=4:sync-lookahead=0");
   } else if (code == "HEVC") {
     o.set("preset", "fast");
-    o.set("crf", number(51.0 - 50.0 * q));
+    o.set("crf", number(40.0 - 24.0 * q));
     o.set("x265-params", "log-level=error:rc-lookahead=4");
   } else if (code == "VP90") {
     c.bit_rate = 0;
-    o.set("crf", std::to_string(static_cast<int>(std::lround(63.0 - 59.0 * q))));
+    o.set("crf", std::to_string(static_cast<int>(std::lround(50.0 - 30.0 * q))));
     o.set("deadline", "good");
     o.set("cpu-used", "4");
     o.set("row-mt", "1");
