@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -93,7 +94,7 @@ TEST(IsolatedChild, RunsOutOfCpuTimeWhenNobodyWatchesTheClock) {
   // The parent is stopped (as by Ctrl+Z) and cannot enforce its wall-clock limit of 0.5 s;
   // the child's CPU limit (the time limit rounded down, plus two seconds) still ends it.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const auto [intermediate, child] = startIntermediate([]() -> QByteArray { for (;;) { static volatile int busy; busy = 1; } }, 500);
+  const auto [intermediate, child] = startIntermediate([]() -> QByteArray { for (std::atomic<unsigned> spins{0};;) spins.fetch_add(1); }, 500);
   ASSERT_GT(child, 0);
   ::kill(intermediate, SIGSTOP);
   // Its parent cannot reap it: once the child has ended it stays a zombie.
