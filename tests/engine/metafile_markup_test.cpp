@@ -46,6 +46,37 @@ std::vector<std::uint8_t> wmfWithText(const std::string& text) {
   });
 }
 
+// An enhanced metafile 1000 x 100 pixels large that writes text (as UTF-16) at (10, 50).
+std::vector<std::uint8_t> emfWithText(const std::string& text) {
+  const auto n = static_cast<std::uint32_t>(text.size());
+  const std::uint32_t stringBytes = (2 * n + 3) / 4 * 4;
+  Le textOut;  // the font records go before it
+  textOut.u32(84).u32(76 + stringBytes + 4 * n);                 // EMR_EXTTEXTOUTW, size
+  textOut.u32(0).u32(0).u32(999).u32(99);                        // bounds
+  textOut.u32(1).u32(0x3F800000).u32(0x3F800000);                // GM_COMPATIBLE, scales 1.0
+  textOut.u32(10).u32(50).u32(n).u32(76).u32(0);                 // reference, chars, offset, options
+  textOut.u32(0).u32(0).u32(0).u32(0).u32(76 + stringBytes);     // rectangle, offset of the advances
+  for (const char c : text) textOut.u16(static_cast<unsigned char>(c));
+  textOut.b.resize(76 + stringBytes, 0);
+  for (std::uint32_t i = 0; i < n; ++i) textOut.u32(9);
+  Le font;
+  font.u32(82).u32(104).u32(1);                                  // EMR_EXTCREATEFONTINDIRECTW, object 1
+  font.u32(static_cast<std::uint32_t>(-40)).u32(0).u32(0).u32(0).u32(400).u32(0).u32(0);  // 40 high ... flags
+  for (const char c : std::string("Arial")) font.u16(c);
+  font.b.resize(104, 0);
+  const std::vector<std::uint8_t> select = Le().u32(37).u32(12).u32(1).b;  // EMR_SELECTOBJECT
+  const std::vector<std::uint8_t> end = Le().u32(14).u32(20).u32(0).u32(16).u32(20).b;  // EMR_EOF
+  textOut.b.insert(textOut.b.begin(), select.begin(), select.end());
+  textOut.b.insert(textOut.b.begin(), font.b.begin(), font.b.end());
+  Le header;
+  header.u32(1).u32(88).u32(0).u32(0).u32(999).u32(99);          // EMR_HEADER, bounds in pixels
+  header.u32(0).u32(0).u32(26458).u32(2646);                     // frame in 0.01 mm (96 per inch)
+  header.u32(0x464D4520).u32(0x10000);                           // " EMF", version
+  header.u32(static_cast<std::uint32_t>(88 + textOut.b.size() + end.size())).u32(5).u16(2).u16(0);
+  header.u32(0).u32(0).u32(0).u32(1000).u32(100).u32(265).u32(26);  // no description; device
+  return header.raw(textOut.b).raw(end).b;
+}
+
 // Markup that draws a file into the picture, were it taken for markup.
 std::string imageMarkup(const QString& path) {
   return "</text><image x=\"0\" y=\"0\" width=\"1000\" height=\"100\" xlink:href=\"" + path.toStdString() +
@@ -109,16 +140,21 @@ TEST(MetafileMarkup, TextThatLooksLikeMarkupIsDrawnAsText) {
     EXPECT_TRUE(svg.contains("&lt;/text&gt;&lt;image x=&quot;0&quot;")) << svg.constData() + 8;
     EXPECT_FALSE(svg.contains("&amp;")) << svg.constData() + 8;
 
-    const IsolatedResult result = loadAndDraw(wmf, "markup.wmf");
-    ASSERT_TRUE(result.output) << target.toStdString() << ": " << result.failure;
-    const std::string outcome = result.output->toStdString();
-    if (outcome.rfind("refused: ", 0) == 0) {
-      EXPECT_NE(outcome.find("markup.wmf"), std::string::npos) << outcome;
-    } else {
-      int redPixels = -1, darkPixels = -1;
-      ASSERT_EQ(std::sscanf(outcome.c_str(), "drawn %d %d", &redPixels, &darkPixels), 2) << outcome;
-      EXPECT_EQ(redPixels, 0) << target.toStdString();
-      EXPECT_GT(darkPixels, 200) << "the text is drawn, " << target.toStdString();
+    // Both kinds of metafile draw it as text or are refused, naming the file; neither
+    // draws the file named, recurses or waits.
+    for (const auto& [file, bytes] : {std::pair{std::string("markup.wmf"), wmf},
+                                      std::pair{std::string("markup.emf"), emfWithText(text)}}) {
+      const IsolatedResult result = loadAndDraw(bytes, file);
+      ASSERT_TRUE(result.output) << file << ", " << target.toStdString() << ": " << result.failure;
+      const std::string outcome = result.output->toStdString();
+      if (outcome.rfind("refused: ", 0) == 0) {
+        EXPECT_NE(outcome.find(file), std::string::npos) << outcome;
+      } else {
+        int redPixels = -1, darkPixels = -1;
+        ASSERT_EQ(std::sscanf(outcome.c_str(), "drawn %d %d", &redPixels, &darkPixels), 2) << outcome;
+        EXPECT_EQ(redPixels, 0) << file << ", " << target.toStdString();
+        EXPECT_GT(darkPixels, 200) << "the text is drawn, " << file << ", " << target.toStdString();
+      }
     }
   }
 }
