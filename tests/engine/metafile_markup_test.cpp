@@ -136,9 +136,9 @@ TEST(MetafileMarkup, TextThatLooksLikeMarkupIsDrawnAsText) {
     // The text reaches the SVG escaped, once.
     const QByteArray svg = wmfToSvg(wmf.data(), wmf.size());
     ASSERT_GT(svg.size(), 8);
-    EXPECT_FALSE(svg.contains("<image")) << svg.constData() + 8;
-    EXPECT_TRUE(svg.contains("&lt;/text&gt;&lt;image x=&quot;0&quot;")) << svg.constData() + 8;
-    EXPECT_FALSE(svg.contains("&amp;")) << svg.constData() + 8;
+    EXPECT_FALSE(svg.contains("<image")) << svg.mid(8).constData();
+    EXPECT_TRUE(svg.contains("&lt;/text&gt;&lt;image x=&quot;0&quot;")) << svg.mid(8).constData();
+    EXPECT_FALSE(svg.contains("&amp;")) << svg.mid(8).constData();
 
     // Both kinds of metafile draw it as text or are refused, naming the file; neither
     // draws the file named, recurses or waits.
