@@ -154,13 +154,18 @@ IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutM
   QByteArray received;
   std::string failure;
   bool stopped = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   char chunk[65536];
   for (;;) {
-    if (stopCheck && stopCheck->stopWanted()) {
-      failure = "it was stopped";
-      stopped = true;
-      break;
+    if (stopCheck) {
+      // The check may take its time (a window asking whether to stop): not the child's.
+      const auto asked = std::chrono::steady_clock::now();
+      if (stopCheck->stopWanted()) {
+        failure = "it was stopped";
+        stopped = true;
+        break;
+      }
+      deadline += std::chrono::steady_clock::now() - asked;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now()).count();

@@ -24,7 +24,8 @@ IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutM
                            qsizetype maxOutputBytes);
 
 // While one lives, runIsolated calls on the same thread ask stopWanted about every 50 ms and
-// kill their child as soon as it returns true. Checks nest; the innermost one is asked.
+// kill their child as soon as it returns true; time spent in stopWanted does not count
+// against the time limit. Checks nest; the innermost one is asked.
 class IsolatedStopCheck {
  public:
   explicit IsolatedStopCheck(std::function<bool()> stopWanted);

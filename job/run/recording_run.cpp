@@ -136,7 +136,10 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
 
   {
     // A stop also ends a metafile conversion under way: those run on this thread.
-    const IsolatedStopCheck stopConversions([&observer] { return observer.stopRequested(); });
+    const IsolatedStopCheck stopConversions([&observer] {
+      observer.waiting();
+      return observer.stopRequested();
+    });
     // Workers draw the pictures ahead; the writer is fed here, in list order, only.
     FramePipeline pictures(job.pictures,
                            FrameSettings{job.width, job.height, job.stretch, writer.pixelFormat()},

@@ -46,6 +46,7 @@ class HoldingObserver final : public RecordingObserver {
     inner_.saveProgress(frames, total);
   }
   bool stopRequested() override { return inner_.stopRequested(); }
+  void waiting() override { inner_.waiting(); }
 
  private:
   TargetObserver& inner_;

@@ -177,6 +177,19 @@ TEST(IsolatedChild, AStopCheckEndsASleepingChildAtOnce) {
   EXPECT_TRUE(result.failure.find("stopped") != std::string::npos) << result.failure;
 }
 
+// A window asking the user whether to stop takes its time; the child's limit is its own.
+TEST(IsolatedChild, TimeSpentInTheStopCheckDoesNotCountAgainstTheChild) {
+  bool asked = false;
+  const IsolatedStopCheck slow([&] {
+    if (!asked) std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    asked = true;
+    return false;
+  });
+  const auto result = runIsolated([] { ::usleep(300000); return QByteArray("done"); }, 1000, 100);
+  ASSERT_TRUE(result.output) << result.failure;
+  EXPECT_EQ(*result.output, "done");
+}
+
 // Outside a check's life, calls run to their end.
 TEST(IsolatedChild, WithoutAStopCheckRunsToTheEnd) {
   const auto result = runIsolated([] { ::usleep(200000); return QByteArray("done"); }, 10000, 100);

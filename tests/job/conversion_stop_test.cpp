@@ -23,6 +23,7 @@ using testing::media;
 class StopWhileLoadingSecond : public RecordingObserver {
  public:
   void pictureAdded(int done, int) override { added.push_back(done); }
+  void waiting() override { ++waited; }
   bool stopRequested() override {
     if (added.empty()) return false;
     ++askedSinceFirst;
@@ -30,6 +31,7 @@ class StopWhileLoadingSecond : public RecordingObserver {
   }
   std::vector<int> added;
   int askedSinceFirst = 0;
+  int waited = 0;
 };
 
 TEST(ConversionStop, AStopDuringAMetafileConversionEndsTheRunAsStopped) {
@@ -59,6 +61,7 @@ TEST(ConversionStop, AStopDuringAMetafileConversionEndsTheRunAsStopped) {
       EXPECT_EQ(result.framesAdded, 1);
       EXPECT_EQ(observer.added, std::vector<int>{1});
       EXPECT_GE(observer.askedSinceFirst, 2) << "the conversion asked whether to stop";
+      EXPECT_GE(observer.waited, 1) << "a window had its events handled meanwhile";
     }
   }
 }
