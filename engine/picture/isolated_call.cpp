@@ -51,15 +51,18 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Closes every descriptor from 3 up except keep. System calls only, and no allocation: a
-// child forked from a threaded process must not wait for a lock another thread held.
-void closeDescriptorsBut(int keep) {
-  const auto closeRange = [](unsigned first, unsigned last) {
-    return first > last || ::close_range(first, last, 0) == 0;
+// Lets go of every descriptor from 3 up except keep: each becomes /dev/null, so the child
+// holds no file, lock or socket of the parent's. The numbers stay taken: libraries copied
+// from the parent may still name them, and must not meet a file opened later in the child
+// under an old number (fontconfig did, and failed an assertion). System calls only, and no
+// allocation: a child forked from a threaded process must not wait for a lock another
+// thread held.
+void releaseDescriptorsBut(int keep) {
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  const auto release = [&](int fd) {
+    if (fd < 3 || fd == keep || fd == null) return;
+    if (null < 0 || ::dup2(null, fd) < 0) ::close(fd);
   };
-  const auto k = static_cast<unsigned>(keep);
-  if (keep < 3 ? closeRange(3, ~0U) : closeRange(3, k - 1) && closeRange(k + 1, ~0U)) return;
-  // Kernels without close_range: the descriptors the process holds, as /proc lists them.
   const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     alignas(dirent64) char buffer[4096];
@@ -74,17 +77,18 @@ void closeDescriptorsBut(int keep) {
           number = *c >= '0' && *c <= '9';
           fd = fd * 10 + (*c - '0');
         }
-        if (number && fd >= 3 && fd != keep && fd != dir) ::close(fd);
+        if (number && fd != dir) release(fd);
       }
     }
     ::close(dir);
     return;
   }
+  // Without /proc: every number up to the limit that is open.
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   const int last = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 65536));
   for (int fd = 3; fd < last; ++fd) {
-    if (fd != keep) ::close(fd);
+    if (::fcntl(fd, F_GETFD) >= 0) release(fd);
   }
 }
 
@@ -98,7 +102,7 @@ void limit(int resource, rlim_t soft, rlim_t hard) {
   // before the request took hold, no signal will come, so look.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(1);
-  closeDescriptorsBut(out);
+  releaseDescriptorsBut(out);
   // CPU time as long as the wall-clock limit, plus a second: it still ends a child whose
   // parent no longer watches the clock (stopped in a shell, say).
   const auto cpuSeconds = static_cast<rlim_t>(timeoutMs / 1000 + 2);

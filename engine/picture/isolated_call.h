@@ -1,7 +1,8 @@
 // Runs work that third-party code does on untrusted input in a child process, so that a
 // crash, exit(), abort() or endless loop inside that code cannot take the program down.
-// The child dies with the process that started it, holds none of its files (only its result
-// pipe and the standard streams), may write no file and use only bounded time, CPU and memory.
+// The child dies with the process that started it, holds none of its files (beside its result
+// pipe and the standard streams, every descriptor it inherits leads to /dev/null), may write
+// no file and use only bounded time, CPU and memory.
 #pragma once
 
 #include <functional>

@@ -1,10 +1,11 @@
 // The child process of runIsolated: it dies with the process that started it, holds none of
-// its descriptors, is bounded in CPU time and file size, and a stop check ends it at once.
+// its files, is bounded in CPU time and file size, and a stop check ends it at once.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -113,30 +114,51 @@ TEST(IsolatedChild, RunsOutOfCpuTimeWhenNobodyWatchesTheClock) {
   ::waitpid(child, nullptr, WNOHANG);
 }
 
-TEST(IsolatedChild, HoldsOnlyItsPipeAndTheStandardStreams) {
-  const int inherited = ::open("/dev/null", O_RDONLY);  // no close-on-exec: a fork copies it
-  ASSERT_GE(inherited, 3);
-  const auto result = runIsolated(
-      [] {
-        QByteArray list;
-        DIR* fds = ::opendir("/proc/self/fd");
-        const int own = ::dirfd(fds);
-        while (const dirent* entry = ::readdir(fds)) {
-          if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
-          list += QByteArray(entry->d_name) + ' ';
-        }
-        ::closedir(fds);
-        return list;
-      },
-      10000, 1000);
-  ::close(inherited);
-  ASSERT_TRUE(result.output) << result.failure;
-  int above2 = 0;
-  for (const QByteArray& fd : result.output->trimmed().split(' ')) {
-    EXPECT_NE(fd.toInt(), inherited);
-    above2 += fd.toInt() > 2 ? 1 : 0;
+// Beside 0-2 and its result pipe, what the child inherits leads to /dev/null: it holds no
+// file of the parent's, so a lock the parent lets go of is free at once (the next recording
+// can sweep a part file a killed one left).
+TEST(IsolatedChild, HoldsNoneOfItsParentsFiles) {
+  char path[] = "/tmp/isolated-held-XXXXXX";
+  const int held = ::mkstemp(path);  // no close-on-exec: a fork copies it
+  ASSERT_GE(held, 3);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  QByteArray listing;
+  std::thread run([&] {
+    const auto result = runIsolated(
+        [] {
+          QByteArray list;
+          DIR* fds = ::opendir("/proc/self/fd");
+          const int own = ::dirfd(fds);
+          while (const dirent* entry = ::readdir(fds)) {
+            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+            char target[4096] = {};
+            ::readlink(("/proc/self/fd/" + std::string(entry->d_name)).c_str(), target, sizeof target - 1);
+            list += QByteArray(entry->d_name) + ' ' + target + '\n';
+          }
+          ::closedir(fds);
+          ::usleep(1000000);  // holding on, were it holding anything
+          return list;
+        },
+        10000, 10000);
+    listing = result.output.value_or("failed: " + QByteArray::fromStdString(result.failure));
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::close(held);
+  const int again = ::open(path, O_RDWR);
+  EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "the child still holds the locked file";
+  ::close(again);
+  run.join();
+  ::unlink(path);
+
+  int others = 0;
+  for (const QByteArray& line : listing.trimmed().split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    ASSERT_EQ(fields.size(), 2) << listing.constData();
+    EXPECT_NE(fields[1], QByteArray(path)) << listing.constData();
+    if (fields[0].toInt() > 2 && fields[1] != "/dev/null") ++others;
   }
-  EXPECT_EQ(above2, 1) << "only the result pipe beside 0-2: " << result.output->constData();
+  EXPECT_EQ(others, 1) << "only the result pipe: " << listing.constData();
 }
 
 TEST(IsolatedChild, MayWriteNoFileAndUseBoundedCpuTime) {
