@@ -1,7 +1,8 @@
 // Enhanced and plain metafiles: converted to SVG once when loaded and drawn as vectors, so a
 // stretched metafile stays sharp. The converters run in a child process (runIsolated): they
 // are C libraries that were not written for hostile input, and a crash, exit() or endless
-// loop inside them must only fail this one picture.
+// loop inside them must only fail this one picture. What they return is checked before it
+// is drawn here (foreignMetafileSvg): it must hold nothing that reaches beyond itself.
 #include <cstring>
 #include <memory>
 
@@ -10,6 +11,7 @@
 
 #include "engine/picture/isolated_call.h"
 #include "engine/picture/metafile_svg.h"
+#include "engine/picture/metafile_svg_check.h"
 #include "engine/picture/picture_loaders.h"
 
 namespace moravel {
@@ -40,48 +42,16 @@ QByteArray convert(QByteArray (*converter)(const std::uint8_t*, std::size_t),
                    const std::vector<std::uint8_t>& bytes, const std::string& name) {
   IsolatedResult r = runIsolated([&] { return converter(bytes.data(), bytes.size()); },
                                  kConversionTimeoutMs, kMaxSvgBytes);
+  if (r.stopped) failPicture(name, "its conversion was stopped");
   if (!r.output) failPicture(name, "the metafile converter failed on it: " + r.failure);
   if (r.output->isEmpty()) failPicture(name, "the metafile is damaged or uses records that cannot be drawn");
   return *r.output;
 }
 
-// libwmf writes the text of a metafile as it stands: the metafile's own 8-bit bytes, with "&"
-// and "<" unescaped, which is not well-formed UTF-8 XML. Read bytes as Latin-1, escape the
-// markup characters inside <text> elements and drop control characters XML does not allow.
-QByteArray wmfSvgAsXml(const QByteArray& svg) {
-  QByteArray out;
-  out.reserve(svg.size() + svg.size() / 8);
-  bool inText = false;
-  // A view: QByteArray::sliced would copy the rest of the text at every character.
-  const QByteArrayView text(svg);
-  for (qsizetype i = 0; i < svg.size(); ++i) {
-    const auto c = static_cast<unsigned char>(svg[i]);
-    if (!inText && text.sliced(i).startsWith("<text")) {
-      const qsizetype close = svg.indexOf('>', i);
-      if (close < 0) break;
-      out.append(svg.sliced(i, close - i + 1));
-      i = close;
-      inText = true;
-      continue;
-    }
-    if (inText && text.sliced(i).startsWith("</text>")) inText = false;
-    if (c >= 0x80) {
-      out.append(static_cast<char>(0xC0 | c >> 6));
-      out.append(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-      out.append(' ');
-    } else if (inText && c == '&') {
-      out.append("&amp;");
-    } else if (inText && c == '<') {
-      out.append("&lt;");
-    } else {
-      out.append(static_cast<char>(c));
-    }
-  }
-  return out;
-}
-
+// The SVG is checked before the renderer sees it: the renderer reads files an <image> names
+// (or a picture that names itself, without end), so only what the converters write passes.
 std::unique_ptr<Picture> makePicture(const std::string& name, QSize natural, const QByteArray& svg) {
+  if (const std::string problem = foreignMetafileSvg(svg); !problem.empty()) failPicture(name, problem);
   auto renderer = std::make_unique<QSvgRenderer>(svg);
   if (!renderer->isValid()) failPicture(name, "the metafile is damaged (its drawing cannot be read)");
   renderer->setAspectRatioMode(Qt::IgnoreAspectRatio);
@@ -108,7 +78,7 @@ std::unique_ptr<Picture> loadWmfPicture(const std::vector<std::uint8_t>& bytes, 
   if (natural.isEmpty() || natural.width() > 30000 || natural.height() > 30000) {
     failPicture(name, "the metafile gives no usable picture size");
   }
-  return makePicture(name, natural, wmfSvgAsXml(result.mid(8)));
+  return makePicture(name, natural, result.mid(8));
 }
 
 }  // namespace moravel

@@ -4,10 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 extern "C" {
 #include <emf2svg.h>
 #include <libwmf/api.h>
+#include <libwmf/ipa.h>
 #include <libwmf/svg.h>
 }
 
@@ -32,6 +36,88 @@ QSize sizeIfSane(double w, double h) {
 
 struct WmfApiDeleter {
   void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
+};
+
+// A metafile's text as XML character data: markup characters as entities, bytes above 127
+// as the Latin-1 characters they are read as (character references, so the SVG stays ASCII),
+// control characters XML does not allow as spaces.
+std::string escapedText(const char* text) {
+  std::string out;
+  for (const char* at = text; *at != '\0'; ++at) {
+    const auto c = static_cast<unsigned char>(*at);
+    switch (c) {
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '&': out += "&amp;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&apos;"; break;
+      default:
+        if (c >= 0x80) {
+          out += "&#" + std::to_string(c) + ";";
+        } else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+          out += ' ';
+        } else {
+          out += static_cast<char>(c);
+        }
+    }
+  }
+  return out;
+}
+
+// libwmf's SVG device writes a text's bytes into its <text> element as they stand, so text
+// such as "</text><image .../>" would become markup; and it formats them through a printf
+// that misreads its arguments once a string outgrows its buffer. So the device gets a short
+// marker for each text instead, and the texts, escaped here and only here, replace the
+// markers once the SVG is complete. Nothing else of the file reaches the SVG as text.
+class TextEscaping {
+ public:
+  void install(wmfAPI* api) {
+    auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
+    deviceDrawText_ = functions->draw_text;
+    functions->draw_text = &TextEscaping::drawText;
+    api->user_data = this;
+  }
+
+  // The device's SVG with every marker replaced by its text.
+  QByteArray withTexts(const char* svg, std::size_t length) const {
+    const std::string_view in(svg, length);
+    QByteArray out;
+    out.reserve(static_cast<qsizetype>(length));
+    std::size_t at = 0;
+    for (std::size_t found; (found = in.find(kMarker, at)) != std::string_view::npos;) {
+      out.append(svg + at, static_cast<qsizetype>(found - at));
+      std::size_t end = found + kMarker.size(), index = 0;
+      while (end < length && svg[end] >= '0' && svg[end] <= '9' && index < texts_.size()) {
+        index = index * 10 + static_cast<std::size_t>(svg[end++] - '0');
+      }
+      if (end < length && svg[end] == '#' && index < texts_.size()) {
+        out.append(texts_[index].data(), static_cast<qsizetype>(texts_[index].size()));
+        ++end;
+      }
+      at = end;
+    }
+    out.append(svg + at, static_cast<qsizetype>(length - at));
+    return out;
+  }
+
+ private:
+  static constexpr std::string_view kMarker = "#MORAVEL-TEXT-";
+
+  static void drawText(wmfAPI* api, wmfDrawText_t* text) {
+    auto* self = static_cast<TextEscaping*>(api->user_data);
+    if (!text->str) return;
+    try {  // called from C: nothing may escape
+      std::string marker = std::string(kMarker) + std::to_string(self->texts_.size()) + "#";
+      self->texts_.push_back(escapedText(text->str));
+      wmfDrawText_t copy = *text;
+      copy.str = marker.data();
+      self->deviceDrawText_(api, &copy);
+    } catch (...) {
+    }
+  }
+
+  void (*deviceDrawText_)(wmfAPI*, wmfDrawText_t*) = nullptr;
+  std::vector<std::string> texts_;  // escaped, in the order drawn
 };
 
 }  // namespace
@@ -93,12 +179,14 @@ QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size) {
   options.function = wmf_svg_function;
   const unsigned long flags =
       WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+  TextEscaping escaping;  // outlives the API object, which points at it
   wmfAPI* raw = nullptr;
   if (wmf_api_create(&raw, flags, &options) != wmf_E_None) {
     if (raw) wmf_api_destroy(raw);
     return {};
   }
   const std::unique_ptr<wmfAPI, WmfApiDeleter> api(raw);
+  escaping.install(api.get());
   std::vector<unsigned char> copy(data, data + size);
   repairForLibwmf(copy);
   wmfD_Rect bbox{};
@@ -125,7 +213,7 @@ QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size) {
   QByteArray result;
   const std::int32_t size2[2] = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
   result.append(reinterpret_cast<const char*>(size2), sizeof size2);
-  result.append(text, static_cast<qsizetype>(length));
+  result.append(escaping.withTexts(text, length));
   return result;
 }
 

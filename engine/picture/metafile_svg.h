@@ -24,7 +24,8 @@ MetafileHeader readWmfHeader(const std::uint8_t* data, std::size_t size);
 // The SVG text, or empty when the converter refused the data.
 QByteArray emfToSvg(const std::uint8_t* data, std::size_t size);
 // The SVG text preceded by the picture's size at 96 pixels per inch as two 32-bit integers,
-// or empty when libwmf refused the data.
+// or empty when libwmf refused the data. The metafile's text is escaped on its way into the
+// SVG (Latin-1, as character references), so the SVG is well-formed ASCII.
 QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size);
 
 }  // namespace moravel

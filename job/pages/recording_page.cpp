@@ -64,6 +64,7 @@ class RecordingPage::RunObserver final : public run::TargetObserver {
   }
   void saveProgress(int, int) override { QCoreApplication::processEvents(); }
   bool stopRequested() override { return page_.stopWanted_; }
+  void waiting() override { QCoreApplication::processEvents(); }
 
  private:
   RecordingPage& page_;

@@ -8,6 +8,7 @@
 
 #include "engine/base/regular_file.h"
 #include "engine/composer/avi_composer.h"
+#include "engine/picture/isolated_call.h"
 #include "engine/render/frame_pipeline.h"
 
 namespace moravel::run {
@@ -135,6 +136,11 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   observer.outputOpened();
 
   {
+    // A stop also ends a metafile conversion under way: those run on this thread.
+    const IsolatedStopCheck stopConversions([&observer] {
+      observer.waiting();
+      return observer.stopRequested();
+    });
     // Workers draw the pictures ahead; the writer is fed here, in list order, only.
     FramePipeline pictures(job.pictures,
                            FrameSettings{job.width, job.height, job.stretch, writer.pixelFormat()},
@@ -147,6 +153,10 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
       const std::string& path = job.pictures[static_cast<std::size_t>(i)];
       const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
       DrawnPicture drawn = pictures.next();
+      if (drawn.loadFailure && observer.stopRequested()) {  // a conversion the stop ended
+        result.stopped = true;
+        break;
+      }
       if (drawn.loadFailure) {
         closeAfterFailure(writer);
         throw RecordingError(where + ": " + oneLine(messageOf(drawn.loadFailure)));

@@ -16,12 +16,16 @@
 #include "engine/picture/wmf_repair.h"
 #include "engine/render/picture_frame.h"
 #include "tests/engine/picture_test_support.h"
+#include "tests/engine/wmf_test_records.h"
 #include "tests/support/test_paths.h"
 
 namespace moravel {
 namespace {
 
 using testing::media;
+using testing::Le;
+using testing::wmfOf;
+using testing::wmfRecord;
 
 class MetafilePicture : public ::testing::Test {
  protected:
@@ -153,39 +157,6 @@ TEST(WmfRepair, APatternBrushBitmapBecomesADib) {
   EXPECT_EQ(dib[48], 0x40) << "bottom row first";
   EXPECT_EQ(dib[52], 0x80);
   EXPECT_EQ(le16(0), static_cast<int>((wmf.size() - 18 - 6) / 2)) << "record size in words";
-}
-
-// Little-endian bytes of a metafile made on the spot.
-struct Le {
-  std::vector<std::uint8_t> b;
-  Le& u16(int v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-    return *this;
-  }
-  Le& u32(std::uint32_t v) { return u16(static_cast<int>(v & 0xFFFF)).u16(static_cast<int>(v >> 16)); }
-  Le& raw(const std::vector<std::uint8_t>& more) {
-    b.insert(b.end(), more.begin(), more.end());
-    return *this;
-  }
-};
-
-// A record of function with params (even length).
-std::vector<std::uint8_t> wmfRecord(int function, const std::vector<std::uint8_t>& params) {
-  return Le().u32(static_cast<std::uint32_t>(3 + params.size() / 2)).u16(function).raw(params).b;
-}
-
-// A header giving the true size and longest record, the records, the end record.
-std::vector<std::uint8_t> wmfOf(const std::vector<std::vector<std::uint8_t>>& records) {
-  std::vector<std::uint8_t> body;
-  std::uint32_t longest = 3;
-  for (const auto& r : records) {
-    body.insert(body.end(), r.begin(), r.end());
-    longest = std::max(longest, static_cast<std::uint32_t>(r.size() / 2));
-  }
-  Le file;
-  file.u16(1).u16(9).u16(0x300).u32(static_cast<std::uint32_t>(9 + body.size() / 2 + 3)).u16(2).u32(longest).u16(0);
-  return file.raw(body).raw(wmfRecord(0, {})).b;
 }
 
 // A BITMAPINFOHEADER (header size, width, height, bits, compression, colours used) and
