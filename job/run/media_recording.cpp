@@ -4,6 +4,7 @@
 
 #include "engine/composer/engine_error.h"
 #include "engine/container/media_writer.h"
+#include "engine/picture/isolated_call.h"
 #include "engine/render/frame_pipeline.h"
 
 namespace moravel::run {
@@ -58,6 +59,11 @@ RunResult runMediaRecording(const RecordingPlan& plan, const ContainerDescriptio
   }
   observer.outputOpened();
   {
+    // A stop also ends a metafile conversion under way: those run on this thread.
+    const IsolatedStopCheck stopConversions([&observer] {
+      observer.waiting();
+      return observer.stopRequested();
+    });
     // 32-bit frames: the encoders take them without repacking.
     FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.stretch, TPixelFormat::pf32bit},
                            job.threads > 1 ? job.threads : 0);
@@ -69,6 +75,10 @@ RunResult runMediaRecording(const RecordingPlan& plan, const ContainerDescriptio
       const std::string& path = job.pictures[static_cast<std::size_t>(i)];
       const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
       DrawnPicture drawn = pictures.next();
+      if (drawn.loadFailure && observer.stopRequested()) {  // a conversion the stop ended
+        result.stopped = true;
+        break;
+      }
       if (drawn.loadFailure) throw RecordingError(where + ": " + oneLine(messageOf(drawn.loadFailure)));
       if (drawn.drawFailure) throw RecordingError(where + " (\"" + path + "\"): " + oneLine(messageOf(drawn.drawFailure)));
       try {
