@@ -379,13 +379,14 @@ struct RecorderEntries {
 // Adds our recorder on the photos at one thread and at one per core, and on the long list at
 // one per core, for its memory (once, unless longListRuns says otherwise; 0: every round).
 inline RecorderEntries addRecorder(Bench& bench, const std::string& job, const std::string& dir,
-                                   const std::vector<std::string>& options, int longListRuns = 1) {
+                                   const std::vector<std::string>& options, int longListRuns = 1,
+                                   const std::string& extension = ".avi") {
   RecorderEntries r{};
   const int cores = coreCount();
   const auto add = [&](int threads, int listRounds, int runs) {
     const std::string name =
         "ours-" + job + "-t" + std::to_string(threads) + "-x" + std::to_string(listRounds);
-    const std::string output = dir + "/" + name + ".avi", log = dir + "/" + name + ".log";
+    const std::string output = dir + "/" + name + extension, log = dir + "/" + name + ".log";
     std::vector<std::string> withThreads = options;
     withThreads.insert(withThreads.end(), {"--threads", std::to_string(threads)});
     const auto argv = recorderCommand(withThreads, output, photoList(dir, listRounds));
@@ -403,13 +404,14 @@ inline RecorderEntries addRecorder(Bench& bench, const std::string& job, const s
   return r;
 }
 
-// Adds FFmpeg writing dir/name.avi from the photos (`listRounds` times over) with these
+// Adds FFmpeg writing dir/name.avi (or another extension) from the photos (`listRounds` times over) with these
 // output options; returns the entry's index.
 inline int addFfmpeg(Bench& bench, const std::string& job, const std::string& dir,
                      const std::string& config, const std::string& name, bool oneThread,
                      const std::vector<std::string>& outputOptions,
-                     std::vector<std::string>& outputs, int listRounds = 1) {
-  const std::string output = dir + "/" + name + ".avi", log = dir + "/" + name + ".log";
+                     std::vector<std::string>& outputs, int listRounds = 1,
+                     const std::string& extension = ".avi") {
+  const std::string output = dir + "/" + name + extension, log = dir + "/" + name + ".log";
   const auto argv = ffmpegCommand(photoPattern(dir, listRounds), oneThread, outputOptions, output);
   outputs.push_back(output);
   return bench.add(

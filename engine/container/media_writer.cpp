@@ -67,6 +67,7 @@ class MediaWriter::Impl {
  public:
   Impl(const ContainerDescription& kind, const std::string& path, const MediaSettings& settings)
       : path_(path), fd_(outputDescriptor(path)) {
+    av_log_set_level(AV_LOG_QUIET);  // failures come back as messages, never on the terminal
     AVFormatContext* context = nullptr;
     if (avformat_alloc_output_context2(&context, nullptr, kind.muxer, nullptr) < 0 || context == nullptr) {
       throw EngineError("This system's libavformat cannot write " + kind.name + " files");

@@ -36,6 +36,7 @@ TEST(RecorderMedia, TheExtensionChoosesTheKindOfFile) {
     args.insert(args.end(), pictures.begin(), pictures.end());
     const ProcessResult r = record(args);
     ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // no terminal: quiet, the encoders' chatter too
     const auto streams = testing::probeStreams(out);
     const auto* video = streamOf(streams, "video");
     const auto* audio = streamOf(streams, "audio");
