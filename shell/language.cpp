@@ -1,6 +1,8 @@
 #include "shell/language.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPointer>
 #include <QTranslator>
 #include <QtGlobal>
@@ -13,6 +15,7 @@ namespace {
 constexpr char kEnglishTranslations[] = ":/i18n/moravel_en.qm";
 
 QPointer<QTranslator> installed;  // owned by the application object, gone with it
+QPointer<QTranslator> qtOwn;      // Qt's own texts (standard buttons, file dialogs)
 Language spoken = Language::Russian;
 
 // "ru_RU.UTF-8", "ru@latin" and "ru" all name the language "ru".
@@ -39,7 +42,27 @@ Language languageOfEnvironment() {
   return languageFor([](const char* name) { return qgetenv(name); });
 }
 
+// Qt's own translations for Russian, so that its buttons and dialogs do not stay English in a
+// Russian window. Without them (the package is missing) Qt's texts stay English.
+void speakQtOwnTexts(Language language) {
+  if (qtOwn) {
+    QCoreApplication::removeTranslator(qtOwn);
+    delete qtOwn;
+  }
+  if (language != Language::Russian) return;
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    qWarning("Qt's own Russian translations are missing; its standard buttons stay English.");
+    return;
+  }
+  QCoreApplication::installTranslator(translator);
+  qtOwn = translator;
+}
+
 void speak(Language language) {
+  speakQtOwnTexts(language);
   if (installed) {
     QCoreApplication::removeTranslator(installed);
     delete installed;

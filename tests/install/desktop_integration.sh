@@ -16,6 +16,13 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 desktop="$share/applications/moravel.desktop"
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
 grep -q '^Exec=.*moravel %F$' "$desktop" || fail "desktop entry does not pass files"
+# GIO-based desktops hide an entry whose TryExec does not name an executable program, looked
+# up on PATH as GIO does: a name or a path, never a command line.
+tryexec=$(sed -n 's/^TryExec=//p' "$desktop")
+case "$tryexec" in *" "* | *%*) fail "TryExec is a command line: $tryexec" ;; esac
+PATH="$dest/usr/bin:$PATH" command -v "$tryexec" >/dev/null || fail "TryExec names no installed program: $tryexec"
+exec_program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+PATH="$dest/usr/bin:$PATH" command -v "$exec_program" >/dev/null || fail "Exec names no installed program: $exec_program"
 grep -q '^MimeType=.*application/x-moravel-project;' "$desktop" || fail "desktop entry does not name the project type"
 [ -f "$share/icons/hicolor/scalable/mimetypes/application-x-moravel-project.svg" ] || fail "no icon for the project type"
 
