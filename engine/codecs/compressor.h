@@ -86,6 +86,8 @@ class CompressorTable {
   }
   // The first entry with this code (letter case counts), or null.
   Compressor* find(FOURCC code) const;
+  // The first entry with this four-character code, or null.
+  Compressor* find(const std::string& code) const;
   void add(std::unique_ptr<Compressor> entry) { entries_.push_back(std::move(entry)); }
   // Removes the entries added after the first `count` (for tests).
   void truncate(std::size_t count) {

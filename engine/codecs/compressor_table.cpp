@@ -39,4 +39,11 @@ Compressor* CompressorTable::find(FOURCC code) const {
   return nullptr;
 }
 
+Compressor* CompressorTable::find(const std::string& code) const {
+  if (code.size() != 4) return nullptr;
+  FOURCC value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= FOURCC{static_cast<unsigned char>(code[i])} << (8 * i);
+  return find(value);
+}
+
 }  // namespace moravel::codecs

@@ -126,9 +126,10 @@ QStringList droppedFiles(const QMimeData* data) {
 
 }  // namespace
 
-PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
+PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
     : JobPage(QStringLiteral("GroupBox3"), tr("Выбор и добавление картинок"), desktop,
               parent),
+      job_(job),
       ListBox1_(new QListWidget(this)),
       SpeedButton8_(arrowButton(this, QStringLiteral("SpeedButton8"), tr("Вверх"), true,
                                 QRect(467, 72, 25, 33))),
@@ -154,6 +155,15 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
   ListBox1_->installEventFilter(this);
   ListBox1_->viewport()->installEventFilter(this);
 
+  // However the list changes, the job follows.
+  QAbstractItemModel* const model = ListBox1_->model();
+  connect(model, &QAbstractItemModel::rowsInserted, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::rowsMoved, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::modelReset, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::dataChanged, this, &PicturesPage::takeIntoJob);
+  showJob();
+
   connect(Button1_, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(); }); });
   connect(Button10_, &QPushButton::clicked, this, [this] { handle([this] { Button10Click(); }); });
   connect(Button4_, &QPushButton::clicked, this, [this] { handle([this] { Button4Click(); }); });
@@ -162,6 +172,9 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
   connect(SpeedButton9_, &QToolButton::clicked, this,
           [this] { handle([this] { SpeedButton9Click(); }); });
 }
+
+// The list's model goes with the page; its last signals must not reach a job that may be gone.
+PicturesPage::~PicturesPage() { ListBox1_->model()->disconnect(this); }
 
 void PicturesPage::Button1Click() {
   FileDialogRequest request;
@@ -234,15 +247,22 @@ void PicturesPage::moveEntry(int from, int to) {
 
 QStringList PicturesPage::pictures() const {
   QStringList list;
-  const int count = ListBox1_->count();
-  list.reserve(count);
-  for (int i = 0; i < count; ++i) list.append(ListBox1_->item(i)->text());
+  list.reserve(static_cast<qsizetype>(job_.job.pictures.size()));
+  for (const std::string& picture : job_.job.pictures) list.append(QString::fromStdString(picture));
   return list;
 }
 
-int PicturesPage::pictureCount() const {
-  return ListBox1_->count();
+int PicturesPage::pictureCount() const { return static_cast<int>(job_.job.pictures.size()); }
+
+void PicturesPage::takeIntoJob() {
+  std::vector<std::string>& pictures = job_.job.pictures;
+  const int count = ListBox1_->count();
+  pictures.clear();
+  pictures.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) pictures.push_back(ListBox1_->item(i)->text().toStdString());
 }
+
+void PicturesPage::showJob() { setPictures(pictures()); }
 
 void PicturesPage::setPictures(const QStringList& paths) {
   ListBox1_->clear();

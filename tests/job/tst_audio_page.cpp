@@ -139,7 +139,8 @@ struct Fixture {
 
   ModalDesktop desktop;
   QWidget parent;
-  AudioPage page{&parent, desktop};
+  run::RecordingPlan job;
+  AudioPage page{&parent, desktop, job};
   QPointer<ScriptedOutput> output;
   int outputsMade = 0;
 };

@@ -193,7 +193,8 @@ class PicturePreviewTest : public QObject {
 
     testing::FakeDesktop fake;
     QWidget window;
-    PicturesPage page(&window, fake);
+    run::RecordingPlan job;
+    PicturesPage page(&window, fake, job);
     page.Button1Click();
     QCOMPARE(fake.fileRequests.size(), 1);
     FileDialogRequest request = fake.fileRequests.first();

@@ -40,7 +40,8 @@ QStringList pick(const QStringList& paths, const Rows& rows) {
 struct Fixture {
   testing::FakeDesktop desktop;
   QWidget window;
-  PicturesPage* page = new PicturesPage(&window, desktop);
+  run::RecordingPlan job;
+  PicturesPage* page = new PicturesPage(&window, desktop, job);
 
   Fixture() {
     window.resize(800, 300);

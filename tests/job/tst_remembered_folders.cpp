@@ -45,8 +45,9 @@ class RememberedFoldersTest : public QObject {
   void pagesAskForTheirKind() {
     testing::FakeDesktop desktop;
     QWidget window;
-    PicturesPage pictures(&window, desktop);
-    AudioPage audio(&window, desktop);
+    run::RecordingPlan job;
+    PicturesPage pictures(&window, desktop, job);
+    AudioPage audio(&window, desktop, job);
     pictures.Button1Click();
     audio.Button2Click();
     QCOMPARE(desktop.fileRequests.size(), 2);

@@ -64,7 +64,7 @@ class RecordingDiskFullTest : public QObject {
       window.picturesPage()->setPictures(QStringList(pictures, picture));
       window.settingsPage()->SpinEdit1()->setValue(frame.width());
       window.settingsPage()->SpinEdit2()->setValue(frame.height());
-      window.settingsPage()->onTheFlyCompression()->setChecked(onTheFly);
+      window.job().job.onTheFly = onTheFly;
       desktop.chosenFiles.append({target});
       page.Button5Click();
       page.Button6()->click();
