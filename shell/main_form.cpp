@@ -34,7 +34,7 @@
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
 #include "shell/about_form.h"
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 #include "shell/language.h"
 #include "shell/program_folder.h"
 #include "shell/start_request.h"

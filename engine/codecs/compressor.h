@@ -33,6 +33,9 @@ class CompressorSettings {
   const std::vector<CompressorSetting>& items() const { return items_; }
   // The current choice of the setting called name, or empty when there is none.
   std::string value(const std::string& name) const;
+  // Takes the choices of edited, a copy of these settings a user changed: only when it has
+  // the same settings, and only choices within each setting's list.
+  void takeChoices(const CompressorSettings& edited);
 
  private:
   std::vector<CompressorSetting> items_;

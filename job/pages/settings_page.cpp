@@ -154,8 +154,12 @@ void SettingsPage::Button3Click() {
   if (code.empty()) return;
   codecs::Compressor* compressor = codecs::CompressorTable::instance().find(code);
   if (compressor == nullptr || compressor->settings().items().empty()) return;
-  CompressorOptionsDialog dialog(window(), QString::fromStdString(compressor->shortName()), compressor->settings());
-  if (desktop().runModal(dialog) == QDialog::Accepted) dialog.applyTo(compressor->settings());
+  // The dialog edits a copy; the compressor takes the choices once the user said OK.
+  codecs::CompressorSettings edited = compressor->settings();
+  CompressorOptionsDialog dialog(window(), QString::fromStdString(compressor->shortName()), edited);
+  if (desktop().runModal(dialog) != QDialog::Accepted) return;
+  dialog.applyTo(edited);
+  compressor->settings().takeChoices(edited);
 }
 
 void SettingsPage::RefreshCompressorList() {

@@ -24,7 +24,7 @@
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/wav_preview_player.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixture.h"
 

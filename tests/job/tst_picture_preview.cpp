@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "job/desktop/qt_desktop.h"
-#include "job/pages/picture_preview.h"
+#include "job/desktop/picture_preview.h"
 #include "job/pages/pictures_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/engine/picture_test_support.h"
 #include "tests/support/test_paths.h"
 

@@ -11,7 +11,7 @@
 #include "job/desktop/messages.h"
 #include "job/pages/natural_order.h"
 #include "job/pages/pictures_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

@@ -9,7 +9,7 @@
 #include "job/desktop/remembered_folders.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/pictures_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

@@ -14,7 +14,7 @@
 #include "job/pages/compressor_options_dialog.h"
 #include "job/pages/frame_time_box.h"
 #include "job/pages/settings_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

@@ -20,18 +20,18 @@
 #include <QTreeWidget>
 
 #include "engine/composer/avi_composer.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "job/desktop/messages.h"
 #include "job/pages/job_page.h"
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 #include "job/pages/pictures_page.h"
 #include "shell/about_form.h"
 #include "shell/main_form.h"
 #include "shell/web_links.h"
 #include "shell/welcome_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

@@ -19,9 +19,9 @@
 #include "job/pages/pictures_page.h"
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 #include "shell/main_form.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/ffmpeg_oracle.h"
 #include "tests/support/wav_fixture.h"
 

@@ -8,7 +8,7 @@
 #include "job/pages/job_page.h"
 #include "shell/main_form.h"
 #include "shell/status_hints.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

@@ -23,7 +23,7 @@
 #include "shell/program_folder.h"
 #include "shell/start_request.h"
 #include "shell/status_hints.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

@@ -1,4 +1,4 @@
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
