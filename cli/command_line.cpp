@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/picture/picture_kinds.h"
 #include "job/system/whole_number.h"
 
 namespace moravel::cli {
@@ -112,7 +113,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::string usageText() {
   return R"(Usage: moravel-record [options] -o OUT.avi PICTURE...
        moravel-record [options] -o OUT.avi --project JOB.mrv
-Records still pictures (JPEG, BMP, ICO, EMF, WMF) into an AVI video, one frame per picture.
+Records still pictures ()" + pictureKindNames() + R"() into an AVI video, one frame per picture.
 An option not given takes the value a new job has in the window (shown as "default").
 Numbers may be written in hexadecimal after "$" or "0x".
 

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "engine/composer/engine_error.h"
-#include "engine/picture/picture_loaders.h"
+#include "engine/picture/picture_kinds.h"
 
 namespace moravel {
 namespace {
@@ -12,26 +12,20 @@ namespace {
 // No picture file we accept comes near this; a bigger one is refused before it is read.
 constexpr qint64 kMaxFileBytes = qint64{512} << 20;
 
-std::string lowerExtension(const std::string& name) {
-  const auto dot = name.find_last_of('.');
-  const auto slash = name.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = name.substr(dot);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext;
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
 }
 
-// The extension in lower case, or EngineError when it is not one of ours.
-std::string pictureExtension(const std::string& name) {
-  const std::string ext = lowerExtension(name);
-  if (ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".ico" || ext == ".emf" ||
-      ext == ".wmf") {
-    return ext;
-  }
-  failPicture(name, ext.empty() ? "the file name has no extension; pictures must be .jpg, "
-                                  ".jpeg, .bmp, .ico, .emf or .wmf files"
-                                : "the extension \"" + ext + "\" is not supported; pictures "
-                                  "must be .jpg, .jpeg, .bmp, .ico, .emf or .wmf files");
+// The kind of the file, or EngineError when it is not one of ours.
+const PictureKind& pictureKind(const std::string& name) {
+  if (const PictureKind* kind = pictureKindOf(name)) return *kind;
+  const auto dot = name.find_last_of('.');
+  const auto slash = name.find_last_of('/');
+  const bool noExtension = dot == std::string::npos || (slash != std::string::npos && dot < slash);
+  const std::string allowed = "pictures must be " + pictureExtensionList() + " files";
+  failPicture(name, noExtension ? "the file name has no extension; " + allowed
+                                : "the extension \"" + lowerCase(name.substr(dot)) + "\" is not supported; " + allowed);
 }
 
 }  // namespace
@@ -43,7 +37,7 @@ void failPicture(const std::string& name, const std::string& reason) {
 void Picture::fail(const std::string& reason) const { failPicture(name_, reason); }
 
 std::unique_ptr<Picture> Picture::load(const std::string& path) {
-  pictureExtension(path);  // refuse an unknown kind before reading the file
+  pictureKind(path);  // refuse an unknown kind before reading the file
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) {
     failPicture(path, QFileInfo::exists(file.fileName()) ? "the file cannot be read ("
@@ -59,19 +53,15 @@ std::unique_ptr<Picture> Picture::load(const std::string& path) {
 }
 
 bool Picture::loadsInChildProcess(const std::string& path) {
-  const std::string ext = lowerExtension(path);
-  return ext == ".emf" || ext == ".wmf";
+  const PictureKind* kind = pictureKindOf(path);
+  return kind != nullptr && kind->convertedInChildProcess;
 }
 
 std::unique_ptr<Picture> Picture::loadFromMemory(std::vector<std::uint8_t> bytes,
                                                  const std::string& name) {
-  const std::string ext = pictureExtension(name);
+  const PictureKind& kind = pictureKind(name);
   if (bytes.empty()) failPicture(name, "the file is empty");
-  if (ext == ".jpg" || ext == ".jpeg") return loadJpegPicture(std::move(bytes), name);
-  if (ext == ".bmp") return loadBitmapPicture(bytes, name);
-  if (ext == ".ico") return loadIconPicture(bytes, name);
-  if (ext == ".emf") return loadEmfPicture(bytes, name);
-  return loadWmfPicture(bytes, name);
+  return kind.load(std::move(bytes), name);
 }
 
 }  // namespace moravel

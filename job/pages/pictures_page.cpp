@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/picture/picture_kinds.h"
 #include "job/desktop/messages.h"
 #include "job/pages/natural_order.h"
 
@@ -94,32 +95,31 @@ QPushButton* pushButton(QWidget* parent, const QString& name, const QString& cap
   return button;
 }
 
-// The picture dialog's filters: description as shown, patterns Qt matches with.
+// The picture dialog's filters, from the table of picture kinds: all kinds first, then each
+// kind that has an entry of its own.
 QStringList pictureFilters() {
-  const std::pair<QString, const char16_t*> kFilters[] = {
-      {QCoreApplication::translate("moravel::PicturesPage", "Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"),
-       u"*.jpg *.jpeg *.bmp *.ico *.emf *.wmf"},
-      {QStringLiteral("JPEG(*.jpg)"), u"*.jpg"},
-      {QStringLiteral("JPEG Image File (*.jpeg)"), u"*.jpeg"},
-      {QStringLiteral("Bitmap (*.bmp)"), u"*.bmp"},
-      {QStringLiteral("*.emf"), u"*.emf"},
-      {QStringLiteral("*.wmf"), u"*.wmf"},
-  };
+  QStringList patterns;
+  for (const PictureKind& kind : pictureKinds()) patterns.append(u'*' + QString::fromLatin1(kind.extension));
   // Qt takes the last bracketed group as the space-separated pattern list, so the patterns
   // follow each description in a group of their own; the dialog hides that group again.
   QStringList filters;
-  for (const auto& [description, patterns] : kFilters) {
-    filters.append(description + QStringLiteral(" (") + QString::fromUtf16(patterns) + u')');
+  filters.append(QCoreApplication::translate("moravel::PicturesPage", "Все(%1)").arg(patterns.join(u';')) +
+                 QStringLiteral(" (") + patterns.join(u' ') + u')');
+  for (const PictureKind& kind : pictureKinds()) {
+    if (kind.dialogFilter == nullptr) continue;
+    filters.append(QString::fromLatin1(kind.dialogFilter) + QStringLiteral(" (*") + QString::fromLatin1(kind.extension) + u')');
   }
   return filters;
 }
 
-// The local files among dropped URLs, in the order given.
+// The local picture files among dropped URLs, in the order given; other files are left out.
 QStringList droppedFiles(const QMimeData* data) {
   QStringList files;
   if (data == nullptr || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (url.isLocalFile() && pictureKindOf(url.toLocalFile().toStdString()) != nullptr) {
+      files.append(url.toLocalFile());
+    }
   }
   return files;
 }

@@ -386,6 +386,12 @@ class PicturesPageTest : public QObject {
         << true << QStringList{u"/d/b.bmp"_s};
     QTest::newRow("nothing local")
         << QList<QUrl>{QUrl(u"https://example.com/a.jpg"_s)} << false << QStringList();
+    QTest::newRow("files of other kinds left out")
+        << QList<QUrl>{QUrl::fromLocalFile(u"/d/notes.txt"_s), QUrl::fromLocalFile(u"/d/plan.EMF"_s),
+                       QUrl::fromLocalFile(u"/d/photo.png"_s)}
+        << true << QStringList{u"/d/plan.EMF"_s};
+    QTest::newRow("no picture among them")
+        << QList<QUrl>{QUrl::fromLocalFile(u"/d/notes.txt"_s)} << false << QStringList();
   }
   void drop() {
     QFETCH(QList<QUrl>, urls);
