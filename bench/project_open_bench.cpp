@@ -16,7 +16,7 @@
 
 #include "job/desktop/desktop.h"
 #include "job/pages/pictures_page.h"
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 #include "shell/main_form.h"
 
 namespace {

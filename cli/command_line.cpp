@@ -2,8 +2,10 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <cstring>
+
+#include "engine/picture/picture_kinds.h"
+#include "job/system/whole_number.h"
 
 namespace moravel::cli {
 
@@ -31,14 +33,11 @@ constexpr option kOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
+// Read as project files read numbers, so "$64" is 100 here too.
 int wholeNumber(const char* option, const char* text) {
-  int value = 0;
-  const char* end = text + std::strlen(text);
-  const auto [rest, error] = std::from_chars(text, end, value);
-  if (error != std::errc() || rest != end || rest == text) {
-    throw UsageError(std::string(option) + " expects a whole number, not \"" + text + "\"");
-  }
-  return value;
+  const auto value = parseWholeNumber(text);
+  if (!value) throw UsageError(std::string(option) + " expects a whole number, not \"" + text + "\"");
+  return *value;
 }
 
 // The option that getopt just rejected, as the user typed it.
@@ -114,15 +113,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::string usageText() {
   return R"(Usage: moravel-record [options] -o OUT.avi PICTURE...
        moravel-record [options] -o OUT.avi --project JOB.mrv
-Records still pictures (JPEG, BMP, ICO, EMF, WMF) into an AVI video, one frame per picture.
+Records still pictures ()" + pictureKindNames() + R"() into an AVI video, one frame per picture.
+An option not given takes the value a new job has in the window (shown as "default").
+Numbers may be written in hexadecimal after "$" or "0x".
 
   -o, --output FILE        the AVI to write (required)
   -W, --width N            frame width in pixels (default 800)
   -H, --height N           frame height in pixels (default 600)
   -t, --frame-time MS      time each picture stays on screen, in milliseconds (default 1000)
-  -d, --depth BITS         1, 4, 8, 24 or 32 (default 24)
+  -d, --depth BITS         1, 4, 8, 24 or 32 (default 32)
   -c, --compressor CODE    four-character compressor code (default: none, uncompressed)
-  -q, --quality N          0..10000 (default 5000)
+  -q, --quality N          0..10000 (default 9000)
   -s, --soundtrack WAV     soundtrack file
       --project JOB.mrv    take pictures and settings from a project; options override them
       --center             centre each picture on black at its natural size instead of stretching

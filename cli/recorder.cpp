@@ -11,6 +11,7 @@
 #include "cli/stop_signal.h"
 #include "engine/composer/avi_composer.h"
 #include "job/project/project_file.h"
+#include "job/run/compressor_choices.h"
 #include "job/run/recording_plan.h"
 #include "job/run/recording_run.h"
 #include "job/run/target_recording.h"
@@ -69,13 +70,14 @@ run::RecordingPlan planFor(const CommandLine& line) {
   return plan;
 }
 
-int listCompressors(TAviComposer& writer, const run::RecordingPlan& plan) {
-  writer.Width = plan.job.width;
-  writer.Height = plan.job.height;
-  writer.setPixelFormat(plan.pixelFormat);
-  std::vector<std::string> list;
-  writer.ListCompressors(list);
-  for (const std::string& entry : list) std::printf("%s\n", entry.c_str());
+int listCompressors(const run::RecordingPlan& plan) {
+  for (const run::CompressorChoice& entry : run::compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat)) {
+    if (entry.code.empty()) {
+      std::printf("%s\n", entry.name.c_str());
+    } else {
+      std::printf("%s %s\n", entry.code.c_str(), entry.name.c_str());
+    }
+  }
   return std::fflush(stdout) == 0 ? kDone : kFailed;
 }
 
@@ -111,8 +113,8 @@ int record(const CommandLine& line) {
   try {
     run::RecordingPlan plan = planFor(line);
     run::checkPlan(plan, !line.listCompressors);
+    if (line.listCompressors) return listCompressors(plan);
     TAviComposer writer;
-    if (line.listCompressors) return listCompressors(writer, plan);
     return recordPlan(writer, std::move(plan));
   } catch (const std::exception& e) {
     say(e.what());

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/picture/picture.h"
 #include "engine/render/picture_frame.h"
 

@@ -10,20 +10,19 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include <climits>
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "engine/composer/avi_composer.h"
 #include "job/desktop/desktop.h"
@@ -35,7 +34,7 @@
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
 #include "shell/about_form.h"
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 #include "shell/language.h"
 #include "shell/program_folder.h"
 #include "shell/start_request.h"
@@ -48,19 +47,12 @@ namespace moravel {
 namespace {
 
 constexpr QSize kClientSize{768, 270};
-constexpr int kProjectTimerMs = 1;
-// The save command's caption follows the project name at once through Edit1's change signal;
-// Timer2 is only a slow safety net, so the idle program does not wake a thousand times a second.
-constexpr int kCaptionTimerMs = 250;
 constexpr int kCloseRetryMs = 50;  // how often a deferred close looks whether the handler is done
 
-QTimer* timer(QObject* parent, const char* name, bool running) {
-  auto* item = new QTimer(parent);
-  item->setObjectName(QString::fromLatin1(name));
-  item->setInterval(kProjectTimerMs);
-  if (running) item->start();
-  return item;
-}
+// What a navigation entry does, kept in the entry's data: the dispatch does not depend on the
+// language the entry is shown in.
+enum class TreeCommand { Welcome, Pictures, Audio, Settings, Recording, Preview, Help, About, Site };
+constexpr int kCommandRole = Qt::UserRole;
 
 // The process ends at once: the writer has already released its files, and nothing else
 // holds anything that must be saved.
@@ -98,17 +90,18 @@ TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
 
   // The welcome page first: the job pages lie above it.
   GroupBox1_ = new WelcomePage(client);
-  GroupBox3_ = new PicturesPage(client, desktop_);
-  GroupBox4_ = new AudioPage(client, desktop_);
-  GroupBox5_ = new SettingsPage(client, desktop_, *AviWriter_);
+  // Pictures are drawn ahead on every core during a run.
+  job_.job.threads = std::max(1, QThread::idealThreadCount());
+  GroupBox3_ = new PicturesPage(client, desktop_, job_);
+  GroupBox4_ = new AudioPage(client, desktop_, job_);
+  GroupBox5_ = new SettingsPage(client, desktop_, job_);
   GroupBox6_ = new RecordingPage(client, desktop_,
-                                 {*AviWriter_, *GroupBox5_, *GroupBox3_, *GroupBox4_, *panel0_,
+                                 {*AviWriter_, job_, *GroupBox4_, *panel0_,
                                   [this](bool locked) { lockJobCommands(locked); }});
-  projectCommands_ = new ProjectCommands(desktop_, {*this, *panel0_, *GroupBox5_, *GroupBox3_, *GroupBox4_}, *client);
+  projectCommands_ = new ProjectCommands(
+      desktop_, {*this, *panel0_, job_, [this] { showJob(); }, *GroupBox3_, *GroupBox4_}, this);
 
   buildMenu();
-  Timer2_ = timer(this, "Timer2", true);
-  Timer2_->setInterval(kCaptionTimerMs);
   connectHandlers();
   hints_ = new StatusHints(*this, *panel0_);
   layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -121,6 +114,9 @@ TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
 TMainForm::~TMainForm() {
   qApp->removeEventFilter(this);
   Form1_.reset();
+  // The pages and project commands go while the job they edit is still there.
+  delete projectCommands_;
+  delete takeCentralWidget();
 }
 
 void TMainForm::buildTree() {
@@ -139,22 +135,24 @@ void TMainForm::buildTree() {
     TreeView1_->setStyle(classic);
   }
 
-  const auto entry = [this](QTreeWidgetItem* parent, const QString& text, int picture) {
+  const auto entry = [this](QTreeWidgetItem* parent, const QString& text, int picture,
+                            std::optional<TreeCommand> command) {
     auto* item = parent == nullptr ? new QTreeWidgetItem(TreeView1_) : new QTreeWidgetItem(parent);
     item->setText(0, text);
     item->setIcon(0, ImageList1_.at(picture));
+    if (command) item->setData(0, kCommandRole, static_cast<int>(*command));
     return item;
   };
-  auto* video = entry(nullptr, tr("Создание видео"), picture::CameraSide);
-  entry(video, tr("Выбор картинок"), picture::FolderWithMagnifier);
-  entry(video, tr("Выбор аудио"), picture::SheetWithNote);
-  entry(video, tr("Настройки видео"), picture::SheetWithTickAndPen);
-  entry(video, tr("Запись"), picture::DiscWithSlice);
-  entry(video, tr("Просмотр"), picture::CameraFront);
-  auto* help = entry(nullptr, tr("Помощь"), picture::QuestionCircle);
-  entry(help, tr("Справка"), picture::QuestionCircle);
-  entry(help, tr("О программе"), picture::BubbleWithI);
-  entry(help, tr("Посетить сайт"), picture::GlobeWithPortrait);
+  auto* video = entry(nullptr, tr("Создание видео"), picture::CameraSide, TreeCommand::Welcome);
+  entry(video, tr("Выбор картинок"), picture::FolderWithMagnifier, TreeCommand::Pictures);
+  entry(video, tr("Выбор аудио"), picture::SheetWithNote, TreeCommand::Audio);
+  entry(video, tr("Настройки видео"), picture::SheetWithTickAndPen, TreeCommand::Settings);
+  entry(video, tr("Запись"), picture::DiscWithSlice, TreeCommand::Recording);
+  entry(video, tr("Просмотр"), picture::CameraFront, TreeCommand::Preview);
+  auto* help = entry(nullptr, tr("Помощь"), picture::QuestionCircle, std::nullopt);
+  entry(help, tr("Справка"), picture::QuestionCircle, TreeCommand::Help);
+  entry(help, tr("О программе"), picture::BubbleWithI, TreeCommand::About);
+  entry(help, tr("Посетить сайт"), picture::GlobeWithPortrait, TreeCommand::Site);
 }
 
 QAction* TMainForm::menuItem(QMenu* menu, const char* name, const QString& caption,
@@ -213,12 +211,8 @@ void TMainForm::buildMenu() {
 void TMainForm::createWriter() {
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QSize screenSize = screen != nullptr ? screen->size() : QSize(1920, 1080);
+  // Each run hands the whole job to the writer; it keeps nothing of the job between runs.
   AviWriter_ = std::make_unique<TAviComposer>(screenSize.width(), screenSize.height());
-  AviWriter_->Width = 200;
-  AviWriter_->Height = 150;
-  AviWriter_->FrameTime = 100;
-  AviWriter_->Stretch = true;
-  AviWriter_->setPixelFormat(TPixelFormat::pf24bit);
   AviWriter_->OnProgress = [this](TAviComposer& sender, std::int32_t frameCount, bool& abort) {
     AviWriterProgress(sender, frameCount, abort);
   };
@@ -234,21 +228,25 @@ void TMainForm::connectHandlers() {
     connect(GroupBox1_->wizardButton(i), &QToolButton::clicked, this,
             [this, handler] { handle([this, handler] { (this->*handler)(); }); });
   }
-  connect(Timer2_, &QTimer::timeout, this, [this] { handle([this] { Timer2Timer(); }); });
-  connect(projectCommands_->Edit1(), &QLineEdit::textChanged, this, [this] { handle([this] { Timer2Timer(); }); });
+  connect(projectCommands_, &ProjectCommands::projectPathChanged, this, [this] { handle([this] { showProjectName(); }); });
 }
 
-void TMainForm::FormCreate() {
-  // The writer records with what the settings page shows, from the start.
-  GroupBox5_->applyShownSettings();
-  ProgramFolder_ = programFolderOf(executablePath_);
+void TMainForm::FormCreate() { ProgramFolder_ = programFolderOf(executablePath_); }
+
+void TMainForm::showJob() {
+  GroupBox3_->showJob();
+  GroupBox4_->showJob();
+  GroupBox5_->showJob();
 }
 
 void TMainForm::N2Click() { projectCommands_->N2Click(); }
 
 void TMainForm::N18Click() {
   // The new frame time is shown where it lives.
-  if (fitFrameTimeToMusic(desktop_, this, *GroupBox5_, *GroupBox3_, *GroupBox4_)) ShowPage(Page::Settings);
+  if (fitFrameTimeToMusic(desktop_, this, job_)) {
+    GroupBox5_->showJob();
+    ShowPage(Page::Settings);
+  }
 }
 
 void TMainForm::N16Click() { projectCommands_->N16Click(); }
@@ -294,24 +292,18 @@ void TMainForm::ShowPage(Page page) {
 void TMainForm::TreeView1Click() {
   const QTreeWidgetItem* selected = TreeView1_->currentItem();
   if (selected == nullptr || !selected->isSelected()) return;
-  const QString text = selected->text(0);
-  // The dispatch goes by the entry's text alone, in the language shown.
-  const std::pair<const char*, std::function<void()>> actions[] = {
-      {QT_TR_NOOP("Создание видео"), [this] { ShowPage(Page::Welcome); }},
-      {QT_TR_NOOP("Выбор картинок"), [this] { ShowPage(Page::Pictures); }},
-      {QT_TR_NOOP("Выбор аудио"), [this] { ShowPage(Page::Audio); }},
-      {QT_TR_NOOP("Настройки видео"), [this] { ShowPage(Page::Settings); }},
-      {QT_TR_NOOP("Запись"), [this] { ShowPage(Page::Recording); }},
-      {QT_TR_NOOP("Просмотр"), [this] { PreviewVideo(); }},
-      {QT_TR_NOOP("Справка"), [this] { N9Click(); }},
-      {QT_TR_NOOP("О программе"), [this] { N15Click(); }},
-      {QT_TR_NOOP("Посетить сайт"), [this] { N10Click(); }},
-  };
-  for (const auto& [entry, action] : actions) {
-    if (text == tr(entry)) {
-      action();
-      return;
-    }
+  const QVariant command = selected->data(0, kCommandRole);
+  if (!command.isValid()) return;
+  switch (static_cast<TreeCommand>(command.toInt())) {
+    case TreeCommand::Welcome: ShowPage(Page::Welcome); break;
+    case TreeCommand::Pictures: ShowPage(Page::Pictures); break;
+    case TreeCommand::Audio: ShowPage(Page::Audio); break;
+    case TreeCommand::Settings: ShowPage(Page::Settings); break;
+    case TreeCommand::Recording: ShowPage(Page::Recording); break;
+    case TreeCommand::Preview: PreviewVideo(); break;
+    case TreeCommand::Help: N9Click(); break;
+    case TreeCommand::About: N15Click(); break;
+    case TreeCommand::Site: N10Click(); break;
   }
 }
 
@@ -351,16 +343,11 @@ void TMainForm::N17Click() {
   endProgram_();
 }
 
-void TMainForm::Timer2Timer() {
-  const QString caption = projectCommands_->Edit1()->text().isEmpty() ? tr("Сохранить проект как")
-                                                   : tr("Сохранить");
-  if (N16_->text() != caption) N16_->setText(caption);
+void TMainForm::showProjectName() {
+  N16_->setText(projectCommands_->projectPath().isEmpty() ? tr("Сохранить проект как") : tr("Сохранить"));
 }
 
-void TMainForm::AviWriterProgress(TAviComposer&, std::int32_t frameCount, bool&) {
-  GroupBox6_->showWriterProgress(frameCount);
-  QCoreApplication::processEvents();
-}
+void TMainForm::AviWriterProgress(TAviComposer&, std::int32_t, bool&) { QCoreApplication::processEvents(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   // A handler that lets pending events run (a recording) finishes first; the window stays on

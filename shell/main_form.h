@@ -1,6 +1,6 @@
 // The wizard window: the navigation tree on the left, the welcome page and the four job pages
-// on the right, the menu bar and the status bar. It holds the whole job in its controls, owns
-// the one AVI writer and the About window, and ends the program.
+// on the right, the menu bar and the status bar. It owns the one job the pages show and edit,
+// the AVI writer the recording runs use, and the About window, and ends the program.
 #pragma once
 
 #include <QMainWindow>
@@ -9,15 +9,12 @@
 #include <functional>
 #include <memory>
 
+#include "job/run/recording_plan.h"
 #include "shell/artwork.h"
 
 class QAction;
 class QLabel;
-class QLineEdit;
-class QListWidget;
-class QSpinBox;
 class QStatusBar;
-class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -70,7 +67,10 @@ class TMainForm final : public QMainWindow {
   // Opens what the command line named: a project as the open command does, or pictures
   // appended to the list.
   void openAtStart(const StartRequest& request);
-  void Timer2Timer();
+  // The save command's caption follows the project's name.
+  void showProjectName();
+  // Every page shows the job again.
+  void showJob();
   // The writer's progress event during a recording: lets pending events run, so the menus,
   // the tree and the pages stay usable. It never asks the writer to stop.
   void AviWriterProgress(TAviComposer& sender, std::int32_t frameCount, bool& abort);
@@ -80,6 +80,7 @@ class TMainForm final : public QMainWindow {
 
   // --- what other parts of the program reach ---
   const QString& ProgramFolder() const { return ProgramFolder_; }
+  run::RecordingPlan& job() { return job_; }
   TAviComposer* aviWriter() const { return AviWriter_.get(); }  // null once the program ends
   Desktop& desktop() const { return desktop_; }
   QTreeWidget* treeView() const { return TreeView1_; }
@@ -120,6 +121,7 @@ class TMainForm final : public QMainWindow {
   QString ProgramFolder_;
   std::function<void()> endProgram_;
   ImageList ImageList1_;
+  run::RecordingPlan job_;
   std::unique_ptr<TAviComposer> AviWriter_;
 
   QTreeWidget* TreeView1_ = nullptr;
@@ -135,7 +137,6 @@ class TMainForm final : public QMainWindow {
   QAction* N18_ = nullptr;
   QList<QAction*> menuItems_;
 
-  QTimer* Timer2_ = nullptr;
   ProjectCommands* projectCommands_ = nullptr;
   StatusHints* hints_ = nullptr;
   bool closeDeferred_ = false;  // a close asked for during a recording waits for its end

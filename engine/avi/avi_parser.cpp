@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "engine/avi/read_core.h"
-#include "engine/avi/riff_bytes.h"
+#include "engine/base/riff_bytes.h"
 
 namespace moravel::avi {
 namespace {

@@ -84,16 +84,6 @@ HRESULT AVISaveV(const std::string& path, const void* handler, const AVISAVECALL
 // --- compression manager -------------------------------------------------------------
 // Handle of an opened compressor; 0 means none.
 using HIC = std::uintptr_t;
-// Host for a compressor's configuration dialog, installed by the user interface (the engine
-// draws no windows). Returns when the user has closed the dialog.
-}  // namespace moravel::avi
-namespace moravel::codecs { class CompressorSettings; }
-namespace moravel::avi {
-using codecs::CompressorSettings;
-using ConfigureDialogProvider =
-    std::function<void(void* ownerWindow, const std::string& compressorName,
-                       CompressorSettings& settings)>;
-void ICSetConfigureDialogProvider(ConfigureDialogProvider provider);
 
 // Non-zero while a compressor of fccType exists at index (fccType "vidc").
 bool ICInfo(FOURCC fccType, std::uint32_t index, ICINFO* info);
@@ -103,7 +93,10 @@ HIC ICLocate(FOURCC fccType, FOURCC fccHandler, const BITMAPINFOHEADER* in,
 std::int32_t ICGetInfo(HIC ic, ICINFO* info, std::uint32_t size);  // bytes filled, 0 on failure
 std::int32_t ICClose(HIC ic);
 std::int32_t ICCompressQuery(HIC ic, const BITMAPINFOHEADER* in, const BITMAPINFOHEADER* out);
+// Whether the compressor has settings a user may choose.
 bool ICQueryConfigure(HIC ic);
+// The engine draws no windows: a user interface edits a compressor's settings itself, through
+// the compressor's entry. Returns ICERR_UNSUPPORTED (ICERR_BADHANDLE for a bad handle).
 std::int32_t ICConfigure(HIC ic, void* ownerWindow);
 
 // --- four-character codes ------------------------------------------------------------

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/four_cc.h"
+
 namespace moravel::avi {
 
 using HRESULT = std::int32_t;
-using FOURCC = std::uint32_t;
 using ULONG = std::uint32_t;
 
 // Result codes. Negative values are the 32-bit two's complement forms of the 0x8004xxxx codes.
@@ -59,12 +60,6 @@ constexpr std::int32_t ICERR_OK = 0;
 constexpr std::int32_t ICERR_UNSUPPORTED = -1;
 constexpr std::int32_t ICERR_BADFORMAT = -2;
 
-constexpr FOURCC makeFourCC(char a, char b, char c, char d) {
-  return static_cast<FOURCC>(static_cast<std::uint8_t>(a)) |
-         (static_cast<FOURCC>(static_cast<std::uint8_t>(b)) << 8) |
-         (static_cast<FOURCC>(static_cast<std::uint8_t>(c)) << 16) |
-         (static_cast<FOURCC>(static_cast<std::uint8_t>(d)) << 24);
-}
 constexpr FOURCC streamtypeVIDEO = makeFourCC('v', 'i', 'd', 's');
 constexpr FOURCC streamtypeAUDIO = makeFourCC('a', 'u', 'd', 's');
 constexpr FOURCC ICTYPE_VIDEO = makeFourCC('v', 'i', 'd', 'c');

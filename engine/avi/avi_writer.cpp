@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "engine/avi/riff_bytes.h"
+#include "engine/base/riff_bytes.h"
 
 namespace moravel::avi {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/avi/avi_reader.h"
 #include "engine/avi/read_core.h"
-#include "engine/avi/riff_bytes.h"
+#include "engine/base/riff_bytes.h"
 #include "engine/avi/stream_format.h"
 
 namespace moravel::avi {

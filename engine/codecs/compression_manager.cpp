@@ -48,11 +48,6 @@ OpenCompressors& registry() {
   return instance;
 }
 
-ConfigureDialogProvider& dialogProvider() {
-  static ConfigureDialogProvider provider;
-  return provider;
-}
-
 bool isVideo(FOURCC type) { return type == ICTYPE_VIDEO || type == 0; }
 
 void copyText(char* dst, std::size_t capacity, const std::string& text) {
@@ -74,10 +69,6 @@ void describe(const Compressor& entry, ICINFO& info) {
 }
 
 }  // namespace
-
-void ICSetConfigureDialogProvider(ConfigureDialogProvider provider) {
-  dialogProvider() = std::move(provider);
-}
 
 bool ICInfo(FOURCC fccType, std::uint32_t index, ICINFO* info) {
   const Compressor* entry = CompressorTable::instance().at(index);
@@ -134,25 +125,8 @@ bool ICQueryConfigure(HIC ic) {
   return entry != nullptr && !entry->settings().items().empty();
 }
 
-std::int32_t ICConfigure(HIC ic, void* ownerWindow) {
-  Compressor* entry = registry().find(ic);
-  if (entry == nullptr) return ICERR_BADHANDLE;
-  if (entry->settings().items().empty() || !dialogProvider()) return ICERR_UNSUPPORTED;
-  // The dialog edits a copy; only a complete, valid set of choices replaces the settings.
-  codecs::CompressorSettings edited = entry->settings();
-  dialogProvider()(ownerWindow, entry->shortName(), edited);
-  auto& items = entry->settings().items();
-  const auto& changed = edited.items();
-  if (changed.size() == items.size()) {
-    for (std::size_t i = 0; i < items.size(); ++i) {
-      const int choice = changed[i].current;
-      if (changed[i].name == items[i].name && choice >= 0 &&
-          static_cast<std::size_t>(choice) < items[i].choices.size()) {
-        items[i].current = choice;
-      }
-    }
-  }
-  return ICERR_OK;
+std::int32_t ICConfigure(HIC ic, void* /*ownerWindow*/) {
+  return registry().find(ic) == nullptr ? ICERR_BADHANDLE : ICERR_UNSUPPORTED;
 }
 
 }  // namespace moravel::avi

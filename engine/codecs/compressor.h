@@ -33,6 +33,9 @@ class CompressorSettings {
   const std::vector<CompressorSetting>& items() const { return items_; }
   // The current choice of the setting called name, or empty when there is none.
   std::string value(const std::string& name) const;
+  // Takes the choices of edited, a copy of these settings a user changed: only when it has
+  // the same settings, and only choices within each setting's list.
+  void takeChoices(const CompressorSettings& edited);
 
  private:
   std::vector<CompressorSetting> items_;
@@ -86,6 +89,8 @@ class CompressorTable {
   }
   // The first entry with this code (letter case counts), or null.
   Compressor* find(FOURCC code) const;
+  // The first entry with this four-character code, or null.
+  Compressor* find(const std::string& code) const;
   void add(std::unique_ptr<Compressor> entry) { entries_.push_back(std::move(entry)); }
   // Removes the entries added after the first `count` (for tests).
   void truncate(std::size_t count) {

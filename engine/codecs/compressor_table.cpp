@@ -19,6 +19,18 @@ std::string CompressorSettings::value(const std::string& name) const {
   return {};
 }
 
+void CompressorSettings::takeChoices(const CompressorSettings& edited) {
+  const auto& changed = edited.items();
+  if (changed.size() != items_.size()) return;
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    const int choice = changed[i].current;
+    if (changed[i].name == items_[i].name && choice >= 0 &&
+        static_cast<std::size_t>(choice) < items_[i].choices.size()) {
+      items_[i].current = choice;
+    }
+  }
+}
+
 CompressorTable& CompressorTable::instance() {
   static CompressorTable table;
   return table;
@@ -37,6 +49,13 @@ Compressor* CompressorTable::find(FOURCC code) const {
     if (entry->code() == code) return entry.get();
   }
   return nullptr;
+}
+
+Compressor* CompressorTable::find(const std::string& code) const {
+  if (code.size() != 4) return nullptr;
+  FOURCC value = 0;
+  for (std::size_t i = 0; i < 4; ++i) value |= FOURCC{static_cast<unsigned char>(code[i])} << (8 * i);
+  return find(value);
 }
 
 }  // namespace moravel::codecs

@@ -15,7 +15,7 @@
 
 #include "engine/avi/avi_handles.h"
 #include "engine/avi/avi_types.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/frame/dib_frame.h"
 #include "engine/frame/pixel_format.h"
 #include "engine/render/picture_frame.h"
@@ -76,6 +76,8 @@ class TAviComposer {
   void ListCompressors(std::vector<std::string>& list);
   void SelectCompressor(const std::string& code);
   void SetQualityLevel(std::int32_t value) { Quality_ = value; }
+  // The engine shows no dialog: a user interface edits the chosen compressor's settings
+  // through its entry of codecs::CompressorTable. Kept for callers of the classic interface.
   void ConfigureCompressor(void* ownerWindow);
   static std::string FourCCToText(avi::FOURCC code);
 

@@ -8,7 +8,7 @@
 
 #include "engine/avi/reserved_outputs.h"
 #include "engine/base/file_descriptor.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/container/descriptor_io.h"
 #include "engine/container/lavf_handles.h"
 #include "engine/container/sound_track.h"

@@ -9,7 +9,7 @@ extern "C" {
 }
 
 #include "engine/audio/pcm_conversion.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 
 namespace moravel::media {
 namespace {

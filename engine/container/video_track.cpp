@@ -11,7 +11,7 @@ extern "C" {
 }
 
 #include "engine/codecs/lavc_compressor.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/container/lavf_handles.h"
 
 namespace moravel::media {

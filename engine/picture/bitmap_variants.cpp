@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/avi/riff_bytes.h"
+#include "engine/base/riff_bytes.h"
 #include "engine/picture/byte_fields.h"
 #include "engine/picture/picture_loaders.h"
 

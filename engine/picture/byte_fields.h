@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/avi/riff_bytes.h"
+#include "engine/base/riff_bytes.h"
 
 namespace moravel {
 

@@ -15,7 +15,7 @@ extern "C" {
 #include <libwmf/svg.h>
 }
 
-#include "engine/avi/riff_bytes.h"
+#include "engine/base/riff_bytes.h"
 #include "engine/picture/wmf_repair.h"
 
 namespace moravel {

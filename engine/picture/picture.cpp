@@ -7,8 +7,9 @@
 #include <cstring>
 
 #include "engine/base/regular_file.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/picture/picture_loaders.h"
+#include "engine/picture/picture_kinds.h"
 
 namespace moravel {
 namespace {
@@ -33,26 +34,20 @@ void readInto(int fd, std::vector<std::uint8_t>& bytes, std::uint64_t size, cons
   bytes.resize(have);
 }
 
-std::string lowerExtension(const std::string& name) {
-  const auto dot = name.find_last_of('.');
-  const auto slash = name.find_last_of('/');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = name.substr(dot);
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return ext;
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return text;
 }
 
-// The extension in lower case, or EngineError when it is not one of ours.
-std::string pictureExtension(const std::string& name) {
-  const std::string ext = lowerExtension(name);
-  if (ext == ".jpg" || ext == ".jpeg" || ext == ".bmp" || ext == ".ico" || ext == ".emf" ||
-      ext == ".wmf") {
-    return ext;
-  }
-  failPicture(name, ext.empty() ? "the file name has no extension; pictures must be .jpg, "
-                                  ".jpeg, .bmp, .ico, .emf or .wmf files"
-                                : "the extension \"" + ext + "\" is not supported; pictures "
-                                  "must be .jpg, .jpeg, .bmp, .ico, .emf or .wmf files");
+// The kind of the file, or EngineError when it is not one of ours.
+const PictureKind& pictureKind(const std::string& name) {
+  if (const PictureKind* kind = pictureKindOf(name)) return *kind;
+  const auto dot = name.find_last_of('.');
+  const auto slash = name.find_last_of('/');
+  const bool noExtension = dot == std::string::npos || (slash != std::string::npos && dot < slash);
+  const std::string allowed = "pictures must be " + pictureExtensionList() + " files";
+  failPicture(name, noExtension ? "the file name has no extension; " + allowed
+                                : "the extension \"" + lowerCase(name.substr(dot)) + "\" is not supported; " + allowed);
 }
 
 }  // namespace
@@ -64,7 +59,7 @@ void failPicture(const std::string& name, const std::string& reason) {
 void Picture::fail(const std::string& reason) const { failPicture(name_, reason); }
 
 std::unique_ptr<Picture> Picture::load(const std::string& path) {
-  const std::string ext = pictureExtension(path);  // refuse an unknown kind before reading the file
+  const PictureKind& kind = pictureKind(path);  // refuse an unknown kind before reading the file
   const RegularFile file = openRegularFile(path);
   if (file.fd.get() < 0) {
     failPicture(path, file.error == ENOENT ? std::string("the file does not exist")
@@ -75,7 +70,7 @@ std::unique_ptr<Picture> Picture::load(const std::string& path) {
   // bad one is refused before the rest is read.
   std::vector<std::uint8_t> bytes;
   std::uint64_t needed = file.size;
-  if (ext == ".bmp") {
+  if (std::string(kind.extension) == ".bmp") {
     readInto(file.fd.get(), bytes, std::min<std::uint64_t>(file.size, kHeadBytes), path);
     if (!bytes.empty()) needed = std::min(file.size, bitmapBytesNeeded(bytes, file.size, path));
   }
@@ -84,19 +79,15 @@ std::unique_ptr<Picture> Picture::load(const std::string& path) {
 }
 
 bool Picture::loadsInChildProcess(const std::string& path) {
-  const std::string ext = lowerExtension(path);
-  return ext == ".emf" || ext == ".wmf";
+  const PictureKind* kind = pictureKindOf(path);
+  return kind != nullptr && kind->convertedInChildProcess;
 }
 
 std::unique_ptr<Picture> Picture::loadFromMemory(std::vector<std::uint8_t> bytes,
                                                  const std::string& name) {
-  const std::string ext = pictureExtension(name);
+  const PictureKind& kind = pictureKind(name);
   if (bytes.empty()) failPicture(name, "the file is empty");
-  if (ext == ".jpg" || ext == ".jpeg") return loadJpegPicture(std::move(bytes), name);
-  if (ext == ".bmp") return loadBitmapPicture(bytes, name);
-  if (ext == ".ico") return loadIconPicture(bytes, name);
-  if (ext == ".emf") return loadEmfPicture(bytes, name);
-  return loadWmfPicture(bytes, name);
+  return kind.load(std::move(bytes), name);
 }
 
 }  // namespace moravel

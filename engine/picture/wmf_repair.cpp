@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "engine/avi/riff_bytes.h"
+#include "engine/base/riff_bytes.h"
 #include "engine/picture/byte_fields.h"
 
 namespace moravel {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/picture/picture.h"
 #include "engine/render/frame_conversion.h"
 

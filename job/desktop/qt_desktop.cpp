@@ -10,7 +10,7 @@
 #include <QMessageBox>
 #include <QPropertyAnimation>
 
-#include "job/pages/picture_preview.h"
+#include "job/desktop/picture_preview.h"
 
 namespace moravel {
 

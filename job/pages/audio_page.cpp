@@ -42,8 +42,9 @@ QPushButton* button(QWidget* page, const char* name, const QString& caption, con
 
 }  // namespace
 
-AudioPage::AudioPage(QWidget* parent, Desktop& desktop)
+AudioPage::AudioPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
     : JobPage(QStringLiteral("GroupBox4"), tr("Выбор аудио файла"), desktop, parent),
+      job_(job),
       Label1_(label(this, "Label1", tr("Музыкальное сопровождение: "), {kLeft, 38})),
       Button2_(button(this, "Button2", tr("Выбрать"),
                       {Label1_->geometry().right() + 12, 34, kButtonWidth, kButtonHeight})),
@@ -60,6 +61,8 @@ AudioPage::AudioPage(QWidget* parent, Desktop& desktop)
   Label21_->setBuddy(pathedit_);
   // A long path shows its end, the file's name; the whole path is in the tooltip.
   connect(pathedit_, &QLineEdit::textChanged, pathedit_, &QLineEdit::setToolTip);
+  connect(pathedit_, &QLineEdit::textChanged, this, [this](const QString& path) { job_.job.soundtrack = path.toStdString(); });
+  showJob();
 
   auto* bevel = named(new QFrame(this), "Bevel3");
   bevel->setFrameShape(QFrame::HLine);
@@ -109,9 +112,14 @@ void AudioPage::Timer3Timer() {
   MediaPlayer1_->open(pathedit_->text());
 }
 
-QString AudioPage::soundtrackPath() const { return pathedit_->text(); }
+QString AudioPage::soundtrackPath() const { return QString::fromStdString(job_.job.soundtrack); }
 
-void AudioPage::setSoundtrackPath(const QString& path) { pathedit_->setText(path); }
+void AudioPage::setSoundtrackPath(const QString& path) {
+  job_.job.soundtrack = path.toStdString();
+  pathedit_->setText(path);
+}
+
+void AudioPage::showJob() { pathedit_->setText(QString::fromStdString(job_.job.soundtrack)); }
 
 void AudioPage::closePlayer() { MediaPlayer1_->close(); }
 

@@ -1,9 +1,10 @@
-// The audio page: the WAV soundtrack, its preview player, and removing it again.
+// The audio page: the job's WAV soundtrack, its preview player, and removing it again.
 #pragma once
 
 #include <QString>
 
 #include "job/pages/job_page.h"
+#include "job/run/recording_plan.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,7 +18,7 @@ class WavPreviewPlayer;
 class AudioPage final : public JobPage {
   Q_OBJECT
  public:
-  AudioPage(QWidget* parent, Desktop& desktop);
+  AudioPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job);
 
   // --- handlers ---
   void Button2Click();  // choose a soundtrack and open it in the player
@@ -25,8 +26,9 @@ class AudioPage final : public JobPage {
   void Timer3Timer();   // re-open the player on the soundtrack once it is set
 
   // --- what the recording run and project files use ---
-  QString soundtrackPath() const;              // pathedit's text; empty: no soundtrack
-  void setSoundtrackPath(const QString& path); // sets the text only; the player is untouched
+  QString soundtrackPath() const;              // the job's soundtrack; empty: none
+  void setSoundtrackPath(const QString& path); // sets the job's soundtrack; the player is untouched
+  void showJob();                              // shows the job's soundtrack
   void closePlayer();                          // stops a preview and releases the file
   QTimer* Timer3() const { return Timer3_; }   // enabled by project saving and opening
 
@@ -41,6 +43,7 @@ class AudioPage final : public JobPage {
   WavPreviewPlayer* MediaPlayer1() const { return MediaPlayer1_; }
 
  private:
+  run::RecordingPlan& job_;
   QLabel* Label1_;
   QPushButton* Button2_;
   QLabel* Label21_;

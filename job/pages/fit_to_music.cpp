@@ -3,25 +3,21 @@
 #include <QCoreApplication>
 
 #include "job/desktop/messages.h"
-#include "job/pages/audio_page.h"
-#include "job/pages/frame_time_box.h"
-#include "job/pages/pictures_page.h"
-#include "job/pages/settings_page.h"
+#include "job/run/recording_plan.h"
 #include "job/run/recording_run.h"
 #include "job/run/soundtrack_fit.h"
 
 namespace moravel {
 
-bool fitFrameTimeToMusic(Desktop& desktop, QWidget* owner, SettingsPage& settings, const PicturesPage& pictures,
-                         const AudioPage& audio) {
-  if (pictures.pictureCount() == 0) {
+bool fitFrameTimeToMusic(Desktop& desktop, QWidget* owner, run::RecordingPlan& job) {
+  if (job.job.pictures.empty()) {
     say(desktop, owner, MessageKind::Warning,
         QCoreApplication::translate("moravel::FitToMusic",
                                     "Сначала выберите картинки: время кадра делит длину музыки между ними."));
     return false;
   }
-  const QString soundtrack = audio.soundtrackPath();
-  if (soundtrack.isEmpty()) {
+  const std::string& soundtrack = job.job.soundtrack;
+  if (soundtrack.empty()) {
     say(desktop, owner, MessageKind::Warning,
         QCoreApplication::translate("moravel::FitToMusic",
                                     "Сначала выберите звуковой файл: время кадра подгоняется под его длину."));
@@ -29,14 +25,13 @@ bool fitFrameTimeToMusic(Desktop& desktop, QWidget* owner, SettingsPage& setting
   }
   std::int64_t lengthMs = 0;
   try {
-    lengthMs = run::soundtrackLengthMs(soundtrack.toStdString());
+    lengthMs = run::soundtrackLengthMs(soundtrack);
   } catch (const run::RecordingError& e) {
     say(desktop, owner, MessageKind::Warning,
         QCoreApplication::translate("moravel::FitToMusic", "Не удалось узнать длину музыки.\n") + QString::fromUtf8(e.what()));
     return false;
   }
-  const std::int32_t frameTime = run::fittedFrameTimeMs(lengthMs, static_cast<std::size_t>(pictures.pictureCount()));
-  settings.SpinEdit3()->setValue(frameTime);
+  job.job.frameTimeMs = run::fittedFrameTimeMs(lengthMs, job.job.pictures.size());
   return true;
 }
 

@@ -7,20 +7,17 @@
 #include <algorithm>
 #include <limits>
 
-namespace moravel {
+#include "job/system/whole_number.h"
 
-std::int32_t wholeNumberOrZero(const QString& text) {
-  bool ok = false;
-  const int value = text.trimmed().toInt(&ok, 10);
-  return ok ? value : 0;
-}
+namespace moravel {
 
 FrameTimeBox::FrameTimeBox(QWidget* parent) : QAbstractSpinBox(parent) {
   setAccelerated(false);
   setKeyboardTracking(true);
+  connect(lineEdit(), &QLineEdit::textChanged, this, &FrameTimeBox::textChanged);
 }
 
-std::int32_t FrameTimeBox::value() const { return wholeNumberOrZero(text()); }
+std::int32_t FrameTimeBox::value() const { return parseWholeNumber(text().toStdString()).value_or(0); }
 
 void FrameTimeBox::setValue(std::int32_t value) { setText(QString::number(value)); }
 

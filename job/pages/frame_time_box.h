@@ -1,6 +1,7 @@
 // A spin box for the frame time: free text that accepts digits, the signs and the decimal
 // separator (other printable characters and Enter are refused with a beep), no bounds, and a
-// value that is the text read as a whole number (0 when it is not one). A box whose text is
+// value that is the text read as a whole number as project files read one (0 when it is
+// not one). A box whose text is
 // "1.5" or "-" still shows what was typed, so the user can finish typing.
 #pragma once
 
@@ -21,14 +22,15 @@ class FrameTimeBox final : public QAbstractSpinBox {
 
   void stepBy(int steps) override;
 
+ signals:
+  // The text changed, typed or set.
+  void textChanged();
+
  protected:
   StepEnabled stepEnabled() const override;
   void keyPressEvent(QKeyEvent* event) override;
   QValidator::State validate(QString& input, int& pos) const override;
 };
 
-// The text of a number box read as a whole number: optional blanks and sign, decimal digits,
-// within 32 bits; anything else (empty, "1.5", "-") reads as 0.
-std::int32_t wholeNumberOrZero(const QString& text);
 
 }  // namespace moravel

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/picture/picture_kinds.h"
 #include "job/desktop/messages.h"
 #include "job/pages/natural_order.h"
 
@@ -94,41 +95,41 @@ QPushButton* pushButton(QWidget* parent, const QString& name, const QString& cap
   return button;
 }
 
-// The picture dialog's filters: description as shown, patterns Qt matches with.
+// The picture dialog's filters, from the table of picture kinds: all kinds first, then each
+// kind that has an entry of its own.
 QStringList pictureFilters() {
-  const std::pair<QString, const char16_t*> kFilters[] = {
-      {QCoreApplication::translate("moravel::PicturesPage", "Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"),
-       u"*.jpg *.jpeg *.bmp *.ico *.emf *.wmf"},
-      {QStringLiteral("JPEG(*.jpg)"), u"*.jpg"},
-      {QStringLiteral("JPEG Image File (*.jpeg)"), u"*.jpeg"},
-      {QStringLiteral("Bitmap (*.bmp)"), u"*.bmp"},
-      {QStringLiteral("*.emf"), u"*.emf"},
-      {QStringLiteral("*.wmf"), u"*.wmf"},
-  };
+  QStringList patterns;
+  for (const PictureKind& kind : pictureKinds()) patterns.append(u'*' + QString::fromLatin1(kind.extension));
   // Qt takes the last bracketed group as the space-separated pattern list, so the patterns
   // follow each description in a group of their own; the dialog hides that group again.
   QStringList filters;
-  for (const auto& [description, patterns] : kFilters) {
-    filters.append(description + QStringLiteral(" (") + QString::fromUtf16(patterns) + u')');
+  filters.append(QCoreApplication::translate("moravel::PicturesPage", "Все(%1)").arg(patterns.join(u';')) +
+                 QStringLiteral(" (") + patterns.join(u' ') + u')');
+  for (const PictureKind& kind : pictureKinds()) {
+    if (kind.dialogFilter == nullptr) continue;
+    filters.append(QString::fromLatin1(kind.dialogFilter) + QStringLiteral(" (*") + QString::fromLatin1(kind.extension) + u')');
   }
   return filters;
 }
 
-// The local files among dropped URLs, in the order given.
+// The local picture files among dropped URLs, in the order given; other files are left out.
 QStringList droppedFiles(const QMimeData* data) {
   QStringList files;
   if (data == nullptr || !data->hasUrls()) return files;
   for (const QUrl& url : data->urls()) {
-    if (url.isLocalFile()) files.append(url.toLocalFile());
+    if (url.isLocalFile() && pictureKindOf(url.toLocalFile().toStdString()) != nullptr) {
+      files.append(url.toLocalFile());
+    }
   }
   return files;
 }
 
 }  // namespace
 
-PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
+PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
     : JobPage(QStringLiteral("GroupBox3"), tr("Выбор и добавление картинок"), desktop,
               parent),
+      job_(job),
       ListBox1_(new QListWidget(this)),
       SpeedButton8_(arrowButton(this, QStringLiteral("SpeedButton8"), tr("Вверх"), true,
                                 QRect(467, 72, 25, 33))),
@@ -154,6 +155,15 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
   ListBox1_->installEventFilter(this);
   ListBox1_->viewport()->installEventFilter(this);
 
+  // However the list changes, the job follows.
+  QAbstractItemModel* const model = ListBox1_->model();
+  connect(model, &QAbstractItemModel::rowsInserted, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::rowsRemoved, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::rowsMoved, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::modelReset, this, &PicturesPage::takeIntoJob);
+  connect(model, &QAbstractItemModel::dataChanged, this, &PicturesPage::takeIntoJob);
+  showJob();
+
   connect(Button1_, &QPushButton::clicked, this, [this] { handle([this] { Button1Click(); }); });
   connect(Button10_, &QPushButton::clicked, this, [this] { handle([this] { Button10Click(); }); });
   connect(Button4_, &QPushButton::clicked, this, [this] { handle([this] { Button4Click(); }); });
@@ -162,6 +172,9 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop)
   connect(SpeedButton9_, &QToolButton::clicked, this,
           [this] { handle([this] { SpeedButton9Click(); }); });
 }
+
+// The list's model goes with the page; its last signals must not reach a job that may be gone.
+PicturesPage::~PicturesPage() { ListBox1_->model()->disconnect(this); }
 
 void PicturesPage::Button1Click() {
   FileDialogRequest request;
@@ -234,15 +247,22 @@ void PicturesPage::moveEntry(int from, int to) {
 
 QStringList PicturesPage::pictures() const {
   QStringList list;
-  const int count = ListBox1_->count();
-  list.reserve(count);
-  for (int i = 0; i < count; ++i) list.append(ListBox1_->item(i)->text());
+  list.reserve(static_cast<qsizetype>(job_.job.pictures.size()));
+  for (const std::string& picture : job_.job.pictures) list.append(QString::fromStdString(picture));
   return list;
 }
 
-int PicturesPage::pictureCount() const {
-  return ListBox1_->count();
+int PicturesPage::pictureCount() const { return static_cast<int>(job_.job.pictures.size()); }
+
+void PicturesPage::takeIntoJob() {
+  std::vector<std::string>& pictures = job_.job.pictures;
+  const int count = ListBox1_->count();
+  pictures.clear();
+  pictures.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) pictures.push_back(ListBox1_->item(i)->text().toStdString());
 }
+
+void PicturesPage::showJob() { setPictures(pictures()); }
 
 void PicturesPage::setPictures(const QStringList& paths) {
   ListBox1_->clear();

@@ -1,11 +1,13 @@
 // The picture list page: the ordered list of pictures that become the video's frames. The
 // user adds files through the picture-open dialog (or drops them from a file manager),
-// deletes the selected entries, clears the list, and moves the focus entry up or down.
+// deletes the selected entries, clears the list, and moves the focus entry up or down. Every
+// change of the list reaches the job's pictures at once.
 #pragma once
 
 #include <QStringList>
 
 #include "job/pages/job_page.h"
+#include "job/run/recording_plan.h"
 
 class QListWidget;
 class QPushButton;
@@ -16,7 +18,8 @@ namespace moravel {
 class PicturesPage final : public JobPage {
   Q_OBJECT
  public:
-  PicturesPage(QWidget* parent, Desktop& desktop);
+  PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job);
+  ~PicturesPage() override;
 
   // --- handlers ---
   void Button1Click();       // add pictures through the picture-open dialog
@@ -25,10 +28,11 @@ class PicturesPage final : public JobPage {
   void SpeedButton8Click();  // move the focus entry up
   void SpeedButton9Click();  // move the focus entry down
 
-  // --- what the recording run and project files use ---
-  QStringList pictures() const;                  // every entry, in frame order
+  // --- the list ---
+  QStringList pictures() const;                  // the job's pictures, in frame order
   int pictureCount() const;
   void setPictures(const QStringList& paths);    // replaces the whole list
+  void showJob();                                // shows the job's pictures
   // Appends paths in the order given and makes entry 0 the focus entry (selection unchanged).
   void appendPictures(const QStringList& paths);
   int focusEntry() const;                        // -1 when the list is empty
@@ -50,7 +54,10 @@ class PicturesPage final : public JobPage {
  private:
   // Moves the entry at from to to (a neighbour) and makes it the focus entry.
   void moveEntry(int from, int to);
+  // Hands the list, as it now is, to the job.
+  void takeIntoJob();
 
+  run::RecordingPlan& job_;
   QListWidget* ListBox1_;
   QToolButton* SpeedButton8_;
   QToolButton* SpeedButton9_;

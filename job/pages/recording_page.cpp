@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,8 +16,6 @@
 #include "job/desktop/desktop.h"
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
-#include "job/pages/pictures_page.h"
-#include "job/pages/settings_page.h"
 #include "job/run/target_recording.h"
 
 namespace moravel {
@@ -53,8 +50,7 @@ class RecordingPage::RunObserver final : public run::TargetObserver {
 
   void recordingInto(const std::string& temporaryPath) override { page_.temporaryFile_ = temporaryPath; }
   void pictureAdded(int done, int total) override {
-    (void)total;
-    page_.setStatus(RecordingPage::tr("Добавление кадров... %1/%2").arg(done).arg(page_.job_.pictures.pictureCount()), false);
+    page_.setStatus(RecordingPage::tr("Добавление кадров... %1/%2").arg(done).arg(total), false);
     page_.ProgressBar1_->setValue(std::min(done, page_.ProgressBar1_->maximum()));
     QCoreApplication::processEvents();
   }
@@ -106,12 +102,7 @@ void RecordingPage::setStatus(const QString& text, bool repaintNow) {
   if (repaintNow) Label11_->repaint();
 }
 
-QString RecordingPage::folderOf(const QString& target) {
-  const qsizetype slash = target.lastIndexOf(u'/');
-  if (slash < 0) return QStringLiteral(".");
-  if (slash == 0) return QStringLiteral("/");
-  return target.left(slash);
-}
+QString RecordingPage::targetName() const { return QString::fromStdString(job_.plan.job.target); }
 
 void RecordingPage::Button5Click() {
   FileDialogRequest request;
@@ -120,23 +111,22 @@ void RecordingPage::Button5Click() {
   request.defaultSuffix = QStringLiteral("avi");
   request.overwritePrompt = true;
   request.folderKind = QStringLiteral("video");
-  request.fileName = targetName_;
+  request.fileName = targetName();
   const QStringList chosen = desktop().chooseFiles(window(), request);
   if (chosen.isEmpty() || chosen.front().isEmpty()) return;
-  targetName_ = chosen.front();
-  const std::string target = targetName_.toStdString();
-  job_.writer.filename = target;
-  job_.writer.ScratchFileName = run::scratchNameFor(target);
-  Label10_->setText(tr("Имя файла: ") + QFileInfo(targetName_).fileName());
+  const std::string target = chosen.front().toStdString();
+  job_.plan.job.target = target;
+  job_.plan.job.scratchFile = run::scratchNameFor(target);
+  Label10_->setText(tr("Имя файла: ") + QFileInfo(chosen.front()).fileName());
   Label11_->clear();
 }
 
 void RecordingPage::Button6Click() {
-  if (job_.writer.filename.empty()) {
+  if (job_.plan.job.target.empty()) {
     say(desktop(), window(), MessageKind::Warning, tr("Сначала выберите куда сохранить видео-файл!"));
     return;
   }
-  if (job_.pictures.pictureCount() == 0) {
+  if (job_.plan.job.pictures.empty()) {
     say(desktop(), window(), MessageKind::Warning,
         tr("Ошибка!Запись невозможна!Вы не выбрали изображения!"));
     return;
@@ -158,22 +148,9 @@ void RecordingPage::Button6Click() {
 void RecordingPage::record() {
   job_.audio.closePlayer();
 
-  run::RecordingPlan plan;
-  for (const QString& picture : job_.pictures.pictures()) plan.job.pictures.push_back(picture.toStdString());
-  plan.job.target = job_.writer.filename;
-  plan.job.width = job_.settings.frameWidth();
-  plan.job.height = job_.settings.frameHeight();
-  plan.job.frameTimeMs = job_.settings.frameTime();
-  plan.job.soundtrack = job_.audio.soundtrackPath().toStdString();
-  plan.job.stretch = job_.settings.stretchImages()->isChecked();
-  plan.job.onTheFly = job_.settings.onTheFlyCompression()->isChecked();
-  plan.job.scratchFile = job_.writer.ScratchFileName;
+  run::RecordingPlan plan = job_.plan;
   // Pictures are drawn ahead on every core; the window's own thread only feeds the writer.
   plan.job.threads = std::max(1, QThread::idealThreadCount());
-  // What the settings page shows is what is recorded.
-  plan.pixelFormat = job_.settings.shownPixelFormat();
-  plan.compressor = job_.settings.shownCompressorCode();
-  plan.quality = job_.settings.shownQuality();
 
   const int total = static_cast<int>(plan.job.pictures.size());
   ProgressBar1_->setMaximum(total);
@@ -223,12 +200,6 @@ void RecordingPage::restoreAfterRun() {
   if (job_.lockJobCommands) job_.lockJobCommands(false);
 }
 
-void RecordingPage::showWriterProgress(std::int32_t frameCount) {
-  if (frameCount >= ProgressBar1_->minimum() && frameCount <= ProgressBar1_->maximum()) {
-    ProgressBar1_->setValue(frameCount);
-  }
-}
-
 bool RecordingPage::askToStop() {
   if (!recording_) return false;
   if (stopWanted_) return true;
@@ -243,8 +214,10 @@ void RecordingPage::abandonRun() {
   temporaryFile_.clear();
 }
 
-void RecordingPage::Button11Click() { desktop().openPath(targetName_); }
+void RecordingPage::Button11Click() { desktop().openPath(targetName()); }
 
-void RecordingPage::Button12Click() { desktop().openPath(folderOf(targetName_)); }
+void RecordingPage::Button12Click() {
+  desktop().openPath(QString::fromStdString(run::folderOf(job_.plan.job.target)));
+}
 
 }  // namespace moravel

@@ -1,6 +1,6 @@
-// The recording page: the target file, the recording run with its progress, and playing the
-// result or opening its folder. The run reads the job from the other pages, hands the shown
-// settings to the writer and records through the same code as the command-line recorder.
+// The recording page: the job's target file, the recording run with its progress, and playing
+// the result or opening its folder. The run records the job through the same code as the
+// command-line recorder.
 #pragma once
 
 #include <QString>
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "job/pages/job_page.h"
+#include "job/run/recording_plan.h"
 
 class QGroupBox;
 class QLabel;
@@ -18,8 +19,6 @@ class QPushButton;
 namespace moravel {
 
 class AudioPage;
-class PicturesPage;
-class SettingsPage;
 class TAviComposer;
 
 class RecordingPage final : public JobPage {
@@ -28,9 +27,8 @@ class RecordingPage final : public JobPage {
   // What the run reads and touches beyond its own page.
   struct Job {
     TAviComposer& writer;
-    SettingsPage& settings;
-    PicturesPage& pictures;
-    AudioPage& audio;
+    run::RecordingPlan& plan;  // the job, owned by the main window
+    AudioPage& audio;  // its player lets go of the soundtrack before a run
     QLabel& statusPanel;
     // Locks (true) or unlocks the window's commands that change the job.
     std::function<void(bool)> lockJobCommands;
@@ -44,14 +42,10 @@ class RecordingPage final : public JobPage {
   void Button6Click();   // the recording run
   void Button11Click();  // play the target
   void Button12Click();  // open the target's folder
-  // The writer's progress during a run (every 20th frame): the bar shows the frame count.
-  void showWriterProgress(std::int32_t frameCount);
 
-  // The target file last confirmed in the save dialog; empty until the first confirmation.
-  const QString& targetName() const { return targetName_; }
-  // The folder that opens for a target: its name without the last separator and file name,
-  // the separator kept for the root folder.
-  static QString folderOf(const QString& target);
+  // The job's target: the file last confirmed in the save dialog; empty until the first
+  // confirmation.
+  QString targetName() const;
 
   // --- the run as the window sees it ---
   bool isRecording() const { return recording_; }
@@ -81,7 +75,6 @@ class RecordingPage final : public JobPage {
   void setStatus(const QString& text, bool repaintNow);
 
   Job job_;
-  QString targetName_;
   QPushButton* Button5_;
   QPushButton* Button6_;
   QLabel* Label10_;

@@ -1,6 +1,5 @@
 #include "job/pages/settings_page.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -8,8 +7,7 @@
 #include <QSpinBox>
 #include <vector>
 
-#include "engine/avi/avi_services.h"
-#include "engine/composer/avi_composer.h"
+#include "engine/codecs/compressor.h"
 #include "job/desktop/desktop.h"
 #include "job/pages/compressor_options_dialog.h"
 #include "job/pages/frame_time_box.h"
@@ -50,11 +48,15 @@ QComboBox* listBox(QWidget* page, const char* name, const QRect& place) {
   return box;
 }
 
-QCheckBox* hiddenSwitch(QWidget* page, const char* name, const QString& caption, const QRect& place) {
-  auto* box = placed(new QCheckBox(caption, page), name, place);
-  box->setChecked(true);
-  box->hide();
-  return box;
+// What the compressor list shows for an entry: its code and name, the name alone for entry 0.
+QString entryText(const run::CompressorChoice& choice) {
+  if (choice.code.empty()) return QString::fromStdString(choice.name);
+  return QString::fromStdString(choice.code + ' ' + choice.name);
+}
+
+void showPosition(QComboBox* box, int position) {
+  // A number outside the list leaves no entry selected.
+  box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
 }
 
 // A key that types a character (Backspace and Enter included); Tab still moves the focus.
@@ -65,9 +67,9 @@ bool typesCharacter(const QKeyEvent& key) {
 
 }  // namespace
 
-SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writer)
+SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
     : JobPage(QStringLiteral("GroupBox5"), tr("Настройки видео"), desktop, parent),
-      writer_(writer),
+      job_(job),
       SpinEdit1_(sizeBox(this, "SpinEdit1", 1024, 800, {8, 40, 89, 24})),
       SpinEdit2_(sizeBox(this, "SpinEdit2", 768, 600, {104, 40, 89, 24})),
       SpinEdit3_(placed(new FrameTimeBox(this), "SpinEdit3", {208, 40, 89, 24})),
@@ -75,14 +77,9 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writ
       ComboBox2_(listBox(this, "ComboBox2", {8, 91, 249, 23})),
       ComboBox3_(listBox(this, "ComboBox3", {272, 91, 129, 23})),
       Button3_(placed(new QPushButton(tr("Опции сжатия(настройка кодека)"), this), "Button3",
-                      {168, 120, 233, 25})),
-      CheckBox1_(hiddenSwitch(this, "CheckBox1", QStringLiteral("Stretch Images"), {264, 192, 121, 17})),
-      CheckBox2_(hiddenSwitch(this, "CheckBox2", QStringLiteral("On-the-fly compression"), {32, 192, 217, 17})) {
-  SpinEdit3_->setValue(1000);
+                      {168, 120, 233, 25})) {
   for (const char16_t* text : kDepthTexts) ComboBox1_->addItem(QString::fromUtf16(text));
-  ComboBox1_->setCurrentIndex(4);
   for (const char* text : kQualityTexts) ComboBox3_->addItem(tr(text));
-  ComboBox3_->setCurrentIndex(1);
 
   // Each box has its label above it; the label names the box for assistive tools too.
   const struct {
@@ -108,8 +105,7 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writ
     labels_.append(label);
   }
   Button3_->setAccessibleName(Button3_->text());
-  CheckBox1_->setAccessibleName(CheckBox1_->text());
-  CheckBox2_->setAccessibleName(CheckBox2_->text());
+  showJob();
 
   for (QWidget* box : {static_cast<QWidget*>(SpinEdit1_), static_cast<QWidget*>(SpinEdit2_),
                        static_cast<QWidget*>(ComboBox1_), static_cast<QWidget*>(ComboBox2_),
@@ -122,14 +118,17 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writ
   connect(ComboBox3_, &QComboBox::activated, this, [this] { handle([this] { ComboBox3Change(); }); });
   connect(Button3_, &QPushButton::clicked, this, [this] { handle([this] { Button3Click(); }); });
 
-  avi::ICSetConfigureDialogProvider(
-      [this](void* owner, const std::string& compressorName, codecs::CompressorSettings& settings) {
-        CompressorOptionsDialog dialog(static_cast<QWidget*>(owner), QString::fromStdString(compressorName), settings);
-        if (this->desktop().runModal(dialog) == QDialog::Accepted) dialog.applyTo(settings);
-      });
+  // The frame size and time reach the job whoever changes them; a new size refills the list.
+  connect(SpinEdit1_, &QSpinBox::valueChanged, this, [this](int value) {
+    job_.job.width = value;
+    handle([this] { RefreshCompressorList(); });
+  });
+  connect(SpinEdit2_, &QSpinBox::valueChanged, this, [this](int value) {
+    job_.job.height = value;
+    handle([this] { RefreshCompressorList(); });
+  });
+  connect(SpinEdit3_, &FrameTimeBox::textChanged, this, [this] { job_.job.frameTimeMs = SpinEdit3_->value(); });
 }
-
-SettingsPage::~SettingsPage() { avi::ICSetConfigureDialogProvider({}); }
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && typesCharacter(*static_cast<QKeyEvent*>(event))) {
@@ -139,34 +138,60 @@ bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SettingsPage::ComboBox1Change() {
-  if (const auto depth = run::pixelFormatAt(ComboBox1_->currentIndex())) writer_.setPixelFormat(*depth);
+  if (const auto depth = run::pixelFormatAt(ComboBox1_->currentIndex())) job_.pixelFormat = *depth;
   RefreshCompressorList();
 }
 
-void SettingsPage::ComboBox2Change() { writer_.SelectCompressor(shownCompressorCode()); }
+void SettingsPage::ComboBox2Change() {
+  job_.compressor = shownCompressorCode();
+  job_.compressorPosition.reset();
+}
 
-void SettingsPage::ComboBox3Change() { writer_.SetQualityLevel(shownQuality()); }
+void SettingsPage::ComboBox3Change() { job_.quality = shownQuality(); }
 
 void SettingsPage::Button3Click() {
-  if (ComboBox2_->currentIndex() > 0) writer_.ConfigureCompressor(window());
+  const std::string code = shownCompressorCode();
+  if (code.empty()) return;
+  codecs::Compressor* compressor = codecs::CompressorTable::instance().find(code);
+  if (compressor == nullptr || compressor->settings().items().empty()) return;
+  // The dialog edits a copy; the compressor takes the choices once the user said OK.
+  codecs::CompressorSettings edited = compressor->settings();
+  CompressorOptionsDialog dialog(window(), QString::fromStdString(compressor->shortName()), edited);
+  if (desktop().runModal(dialog) != QDialog::Accepted) return;
+  dialog.applyTo(edited);
+  compressor->settings().takeChoices(edited);
 }
 
 void SettingsPage::RefreshCompressorList() {
-  const int position = ComboBox2_->currentIndex();
-  std::vector<std::string> list;
-  writer_.ListCompressors(list);
+  compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat);
+  fillCompressorList(ComboBox2_->currentIndex());
+}
+
+void SettingsPage::fillCompressorList(int position) {
   ComboBox2_->clear();
-  for (const std::string& entry : list) ComboBox2_->addItem(QString::fromStdString(entry));
+  for (const run::CompressorChoice& choice : compressors_) ComboBox2_->addItem(entryText(choice));
   ComboBox2_->setCurrentIndex(position >= 0 && position < ComboBox2_->count() ? position : 0);
   // The entry now shown is what the next recording uses, even when it names another
   // compressor than before.
-  writer_.SelectCompressor(shownCompressorCode());
+  ComboBox2Change();
 }
 
-void SettingsPage::applyShownSettings() {
-  if (const auto depth = run::pixelFormatAt(ComboBox1_->currentIndex())) writer_.setPixelFormat(*depth);
-  writer_.SetQualityLevel(shownQuality());
-  RefreshCompressorList();
+void SettingsPage::showJob() {
+  const QSignalBlocker width(SpinEdit1_);
+  const QSignalBlocker height(SpinEdit2_);
+  SpinEdit1_->setValue(job_.job.width);
+  SpinEdit2_->setValue(job_.job.height);
+  // A size beyond the boxes is recorded as the boxes show it.
+  job_.job.width = SpinEdit1_->value();
+  job_.job.height = SpinEdit2_->value();
+  SpinEdit3_->setValue(job_.job.frameTimeMs);
+  showPosition(ComboBox1_, run::depthPositionOf(job_.pixelFormat).value_or(-1));
+  showPosition(ComboBox3_, run::qualityPositionOf(job_.quality).value_or(-1));
+  compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat);
+  const int position = job_.compressor.empty() && job_.compressorPosition
+                           ? *job_.compressorPosition
+                           : run::compressorPositionOf(compressors_, job_.compressor).value_or(0);
+  fillCompressorList(position);
 }
 
 std::int32_t SettingsPage::frameWidth() const { return SpinEdit1_->value(); }
@@ -174,36 +199,14 @@ std::int32_t SettingsPage::frameHeight() const { return SpinEdit2_->value(); }
 std::int32_t SettingsPage::frameTime() const { return SpinEdit3_->value(); }
 
 std::string SettingsPage::shownCompressorCode() const {
-  if (ComboBox2_->currentIndex() < 1) return {};
-  return ComboBox2_->currentText().left(4).toStdString();
-}
-
-TPixelFormat SettingsPage::shownPixelFormat() const {
-  return run::pixelFormatAt(ComboBox1_->currentIndex()).value_or(writer_.pixelFormat());
+  return run::compressorCodeAt(compressors_, ComboBox2_->currentIndex());
 }
 
 std::int32_t SettingsPage::shownQuality() const { return run::qualityAt(ComboBox3_->currentIndex()); }
 
-QString SettingsPage::widthText() const { return SpinEdit1_->text(); }
-QString SettingsPage::heightText() const { return SpinEdit2_->text(); }
-QString SettingsPage::timeText() const { return SpinEdit3_->text(); }
-void SettingsPage::setWidthText(const QString& text) { SpinEdit1_->setValue(wholeNumberOrZero(text)); }
-void SettingsPage::setHeightText(const QString& text) { SpinEdit2_->setValue(wholeNumberOrZero(text)); }
-void SettingsPage::setTimeText(const QString& text) { SpinEdit3_->setText(text); }
 int SettingsPage::depthPosition() const { return ComboBox1_->currentIndex(); }
 int SettingsPage::compressorPosition() const { return ComboBox2_->currentIndex(); }
 int SettingsPage::qualityPosition() const { return ComboBox3_->currentIndex(); }
-
-namespace {
-void setPosition(QComboBox* box, int position) {
-  // A number outside the list leaves no entry selected.
-  box->setCurrentIndex(position >= 0 && position < box->count() ? position : -1);
-}
-}  // namespace
-
-void SettingsPage::setDepthPosition(int position) { setPosition(ComboBox1_, position); }
-void SettingsPage::setCompressorPosition(int position) { setPosition(ComboBox2_, position); }
-void SettingsPage::setQualityPosition(int position) { setPosition(ComboBox3_, position); }
 
 void SettingsPage::setCommandsLocked(bool locked) {
   for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1_, SpinEdit2_, SpinEdit3_, ComboBox1_,

@@ -1,17 +1,18 @@
-// The video settings page: frame size and time, pixel depth, compressor and quality. Pixel
-// depth, compressor and quality reach the writer as soon as they change (or the program sets
-// them), so what the page shows is what the writer records with; frame size and time wait
-// for the recording run.
+// The video settings page: frame size and time, pixel depth, compressor and quality of the
+// job. Every change reaches the job at once, so what the page shows is what is recorded; the
+// compressor list is the one for the shown frame size and depth, refilled when one changes.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/frame/pixel_format.h"
 #include "job/pages/job_page.h"
+#include "job/run/compressor_choices.h"
+#include "job/run/recording_plan.h"
 
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -20,56 +21,38 @@ class QSpinBox;
 namespace moravel {
 
 class FrameTimeBox;
-class TAviComposer;
 
 class SettingsPage final : public JobPage {
   Q_OBJECT
  public:
-  SettingsPage(QWidget* parent, Desktop& desktop, TAviComposer& writer);
-  ~SettingsPage() override;
+  SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job);
 
   // --- handlers; the three change handlers run on a user's change only ---
   void ComboBox1Change();  // pixel depth
   void ComboBox2Change();  // compressor
   void ComboBox3Change();  // quality
   void Button3Click();     // the compressor's options
-  // Refills the compressor list for the writer's current frame format, keeping the position
-  // (not the compressor), and hands the entry now shown to the writer.
+  // Refills the compressor list for the shown frame size and depth, keeping the position
+  // (not the compressor); the entry now shown is the job's compressor.
   void RefreshCompressorList();
-  // Hands the shown pixel depth and quality to the writer, then refills the compressor list
-  // (start-up, and after a project set the positions).
-  void applyShownSettings();
+  // Shows the job's values (start-up, an opened project, a fitted frame time). A compressor
+  // position the job took from a project becomes the entry at that position.
+  void showJob();
 
-  // --- values ---
+  // --- what is shown ---
   std::int32_t frameWidth() const;
   std::int32_t frameHeight() const;
   std::int32_t frameTime() const;
   // The shown compressor's code, empty for "No Compression" or no entry.
   std::string shownCompressorCode() const;
-  // The shown depth; nothing selected keeps the writer's.
-  TPixelFormat shownPixelFormat() const;
   std::int32_t shownQuality() const;  // no entry selected: the best quality
-
-  // --- what project files store and restore (setting a position runs no handler) ---
-  QString widthText() const;
-  QString heightText() const;
-  QString timeText() const;
-  void setWidthText(const QString& text);
-  void setHeightText(const QString& text);
-  void setTimeText(const QString& text);
   int depthPosition() const;
   int compressorPosition() const;
   int qualityPosition() const;
-  void setDepthPosition(int position);
-  void setCompressorPosition(int position);
-  void setQualityPosition(int position);
+  // The compressors the list offers, in its order.
+  const std::vector<run::CompressorChoice>& compressors() const { return compressors_; }
 
   void setCommandsLocked(bool locked) override;
-
-  // Two switches that are never shown and stay on; the recording run copies them into the
-  // writer.
-  QCheckBox* stretchImages() const { return CheckBox1_; }
-  QCheckBox* onTheFlyCompression() const { return CheckBox2_; }
 
   // --- controls, for the status-bar hints and for tests ---
   QSpinBox* SpinEdit1() const { return SpinEdit1_; }
@@ -85,7 +68,12 @@ class SettingsPage final : public JobPage {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TAviComposer& writer_;
+  // Shows compressors_ at position (entry 0 when the list lacks it) and hands the shown
+  // entry to the job.
+  void fillCompressorList(int position);
+
+  run::RecordingPlan& job_;
+  std::vector<run::CompressorChoice> compressors_;
   QList<QLabel*> labels_;
   QSpinBox* SpinEdit1_;
   QSpinBox* SpinEdit2_;
@@ -94,8 +82,6 @@ class SettingsPage final : public JobPage {
   QComboBox* ComboBox2_;
   QComboBox* ComboBox3_;
   QPushButton* Button3_;
-  QCheckBox* CheckBox1_;
-  QCheckBox* CheckBox2_;
 };
 
 }  // namespace moravel

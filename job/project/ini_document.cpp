@@ -24,13 +24,6 @@ bool isAscii(std::string_view s) {
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 void checkWritable(std::string_view text, const char* what) {
   if (text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos) {
     throw IniFormatError(std::string(what) + " \"" + std::string(text.substr(0, 200)) +
@@ -47,37 +40,6 @@ bool sameName(std::string_view a, std::string_view b) {
   }
   return QString::fromUtf8(a.data(), static_cast<qsizetype>(a.size()))
              .compare(QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
-}
-
-std::optional<std::int32_t> parseWholeNumber(std::string_view text) {
-  text = trim(text);
-  bool negative = false;
-  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    negative = text.front() == '-';
-    text.remove_prefix(1);
-  }
-  if (text.empty()) return std::nullopt;
-  std::int64_t magnitude = 0;
-  if (text.front() == '$' || (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))) {
-    text.remove_prefix(text.front() == '$' ? 1 : 2);
-    if (text.empty() || text.size() > 8) return std::nullopt;
-    std::uint32_t bits = 0;
-    for (const char c : text) {
-      const int d = hexDigit(c);
-      if (d < 0) return std::nullopt;
-      bits = (bits << 4) | static_cast<std::uint32_t>(d);
-    }
-    const auto value = static_cast<std::int32_t>(bits);  // the bit pattern, as 32-bit readers do
-    return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value)) : value;
-  }
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    magnitude = magnitude * 10 + (c - '0');
-    if (magnitude > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1) return std::nullopt;
-  }
-  const std::int64_t value = negative ? -magnitude : magnitude;
-  if (value > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
-  return static_cast<std::int32_t>(value);
 }
 
 const IniEntry* IniSection::find(std::string_view key) const {

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "job/system/whole_number.h"
+
 namespace moravel::project {
 
 // Bounds on what one reading accepts, so that a hostile file costs bounded memory and time.
@@ -66,9 +68,6 @@ class IniDocument {
 // Compares two names ignoring letter case (Unicode-aware).
 bool sameName(std::string_view a, std::string_view b);
 
-// A whole number as profile readers take it: optional blanks, an optional sign, then decimal
-// digits, or hexadecimal digits after "$" or "0x"; it must fit in 32 bits (hexadecimal up to
-// eight digits, read as the bit pattern). Anything else gives nothing.
-std::optional<std::int32_t> parseWholeNumber(std::string_view text);
+using moravel::parseWholeNumber;
 
 }  // namespace moravel::project

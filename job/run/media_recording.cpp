@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/container/media_writer.h"
 #include "engine/picture/isolated_call.h"
 #include "engine/render/frame_pipeline.h"

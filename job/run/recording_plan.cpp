@@ -1,9 +1,11 @@
 #include "job/run/recording_plan.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "engine/composer/avi_composer.h"
 #include "job/project/ini_document.h"
+#include "job/run/compressor_choices.h"
 #include "job/run/recording_run.h"
 #include "job/run/setting_positions.h"
 
@@ -54,22 +56,46 @@ void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits
   if (requirePictures && plan.job.pictures.empty()) throw RecordingError("There are no pictures to record");
 }
 
+project::ProjectFile projectOf(const RecordingPlan& plan) {
+  project::ProjectFile file;
+  file.pictures = plan.job.pictures;
+  file.width = plan.job.width;
+  file.height = plan.job.height;
+  file.time = std::to_string(plan.job.frameTimeMs);
+  file.pixel = depthPositionOf(plan.pixelFormat).value_or(-1);
+  if (plan.compressor.empty() && plan.compressorPosition) {
+    file.codec = *plan.compressorPosition;
+  } else {
+    file.codec = compressorPositionOf(compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat),
+                                      plan.compressor)
+                     .value_or(-1);
+  }
+  file.level = qualityPositionOf(plan.quality).value_or(-1);
+  file.musicPath = plan.job.soundtrack;
+  return file;
+}
+
+void resolveCompressorPosition(RecordingPlan& plan, std::vector<std::string>& notes) {
+  const std::optional<std::int32_t> position = std::exchange(plan.compressorPosition, std::nullopt);
+  if (!plan.compressor.empty() || !position) return;
+  plan.compressor =
+      compressorCodeAt(compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat), *position);
+  if (plan.compressor.empty() && *position >= 1) {
+    notes.push_back("The compressor list for " + std::to_string(plan.job.width) + "x" +
+                    std::to_string(plan.job.height) + " at " + std::to_string(bitsPerPixel(plan.pixelFormat)) +
+                    " bits has no entry " + std::to_string(*position) + "; recording uncompressed");
+  }
+}
+
 void configureWriter(TAviComposer& writer, const RecordingPlan& plan, std::vector<std::string>& notes) {
+  RecordingPlan resolved = plan;
+  resolveCompressorPosition(resolved, notes);
   writer.Width = plan.job.width;
   writer.Height = plan.job.height;
   writer.setPixelFormat(plan.pixelFormat);
   writer.SetQualityLevel(plan.quality);
-  std::string code = plan.compressor;
-  if (code.empty() && plan.compressorPosition) {
-    code = compressorCodeAt(writer, *plan.compressorPosition);
-    if (code.empty() && *plan.compressorPosition >= 1) {
-      notes.push_back("The compressor list for " + std::to_string(plan.job.width) + "x" +
-                      std::to_string(plan.job.height) + " at " + std::to_string(bitsPerPixel(plan.pixelFormat)) +
-                      " bits has no entry " + std::to_string(*plan.compressorPosition) + "; recording uncompressed");
-    }
-  }
   try {
-    writer.SelectCompressor(code);
+    writer.SelectCompressor(resolved.compressor);
   } catch (const std::exception& e) {
     throw RecordingError(e.what());
   }

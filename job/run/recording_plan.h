@@ -1,6 +1,7 @@
-// A complete recording as a batch caller describes it: the run's job plus the writer's own
-// settings (pixel depth, compressor, quality), filled from defaults, a project file and
-// explicit choices, checked, and handed to a writer.
+// The job: what both programs record, the run's part plus the writer's own settings (pixel
+// depth, compressor, quality). A new job holds the defaults both programs start from; a
+// project file and explicit choices fill it, it is checked and handed to a writer. The window
+// keeps one of these as its whole job; its pages show and edit it.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +26,11 @@ struct PlanLimits {
 };
 
 struct RecordingPlan {
-  RecordingJob job;
-  TPixelFormat pixelFormat = TPixelFormat::pf24bit;
+  RecordingJob job;  // a new job: 800 x 600, 1000 ms per picture
+  TPixelFormat pixelFormat = TPixelFormat::pf32bit;
   std::string compressor;                          // four-character code, empty for none
   std::optional<std::int32_t> compressorPosition;  // from a project; used when compressor is empty
-  std::int32_t quality = 5000;
+  std::int32_t quality = 9000;                     // "very high", the second entry of the list
 };
 
 // Takes over what the project sets: pictures, frame size and time, pixel depth, quality,
@@ -39,13 +40,22 @@ struct RecordingPlan {
 // page. Throws RecordingError naming the project when its frame time is not a whole number.
 void applyProject(RecordingPlan& plan, const project::ProjectFile& project, const std::string& projectPath);
 
+// The project that applyProject turns back into plan's pictures and settings: positions of
+// the depth, quality and compressor lists (the compressor's in the list for the plan's frame
+// size and depth; -1 for a value a list lacks), the frame time as a number.
+project::ProjectFile projectOf(const RecordingPlan& plan);
+
+// Turns a compressor position taken from a project into the code at that position of the
+// list for the plan's frame size and depth (none: no compressor). notes receives a line when
+// the position lies beyond the list.
+void resolveCompressorPosition(RecordingPlan& plan, std::vector<std::string>& notes);
+
 // Throws RecordingError when a value is out of bounds or, when pictures are required, the
 // plan has none.
 void checkPlan(const RecordingPlan& plan, bool requirePictures = true, const PlanLimits& limits = {});
 
-// Hands size, pixel depth, quality and compressor to the writer. A compressor position is
-// resolved against the writer's list for that frame format; notes receives a line when the
-// position lies beyond the list, so that no compressor is used. Throws RecordingError when
+// Hands size, pixel depth, quality and compressor to the writer, a compressor position
+// resolved as resolveCompressorPosition does. Throws RecordingError when
 // the writer refuses the compressor.
 void configureWriter(TAviComposer& writer, const RecordingPlan& plan, std::vector<std::string>& notes);
 

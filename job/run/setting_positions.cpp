@@ -1,9 +1,7 @@
 #include "job/run/setting_positions.h"
 
+#include <algorithm>
 #include <array>
-#include <vector>
-
-#include "engine/composer/avi_composer.h"
 
 namespace moravel::run {
 
@@ -30,12 +28,16 @@ std::int32_t qualityAt(std::int32_t position) {
   return kQualities[static_cast<std::size_t>(position)];
 }
 
-std::string compressorCodeAt(TAviComposer& writer, std::int32_t position) {
-  if (position < 1) return {};
-  std::vector<std::string> list;
-  writer.ListCompressors(list);
-  if (position >= static_cast<std::int32_t>(list.size())) return {};
-  return list[static_cast<std::size_t>(position)].substr(0, 4);
+std::optional<std::int32_t> depthPositionOf(TPixelFormat format) {
+  const auto at = std::find(kDepths.begin(), kDepths.end(), format);
+  if (at == kDepths.end()) return std::nullopt;
+  return static_cast<std::int32_t>(at - kDepths.begin());
+}
+
+std::optional<std::int32_t> qualityPositionOf(std::int32_t quality) {
+  const auto at = std::find(kQualities.begin(), kQualities.end(), quality);
+  if (at == kQualities.end()) return std::nullopt;
+  return static_cast<std::int32_t>(at - kQualities.begin());
 }
 
 }  // namespace moravel::run

@@ -67,8 +67,8 @@
 <context>
     <name>moravel::PicturesPage</name>
     <message>
-        <source>Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)</source>
-        <translation>All(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)</translation>
+        <source>Все(%1)</source>
+        <translation>All(%1)</translation>
     </message>
     <message>
         <source>Выбор и добавление картинок</source>

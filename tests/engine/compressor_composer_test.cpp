@@ -115,29 +115,6 @@ TEST(CompressorComposer, SelectKeepsFourCharactersAndLeavesNoneOnFailure) {
   EXPECT_EQ(w.compressorCode(), "");
 }
 
-TEST(CompressorComposer, ConfigureShowsTheDialogOnlyForAChosenCompressorWithOne) {
-  int shown = 0;
-  void* owner = nullptr;
-  avi::ICSetConfigureDialogProvider([&](void* window, const std::string&, codecs::CompressorSettings&) {
-    ++shown;
-    owner = window;
-  });
-  TAviComposer w;
-  w.Width = 320;
-  w.Height = 240;
-  int window = 0;
-  w.ConfigureCompressor(&window);
-  EXPECT_EQ(shown, 0);
-  w.SelectCompressor("FFV1");
-  w.ConfigureCompressor(&window);
-  EXPECT_EQ(shown, 0);
-  w.SelectCompressor("MJPG");
-  w.ConfigureCompressor(&window);
-  EXPECT_EQ(shown, 1);
-  EXPECT_EQ(owner, &window);
-  avi::ICSetConfigureDialogProvider(nullptr);
-}
-
 TEST(CompressorComposer, FourCCToTextKeepsCharacterOrderAndCase) {
   EXPECT_EQ(TAviComposer::FourCCToText(avi::mmioStringToFOURCCA("vidc")), "vidc");
   EXPECT_EQ(TAviComposer::FourCCToText(avi::mmioStringToFOURCCA("MJPG")), "MJPG");

@@ -80,10 +80,9 @@ TEST(CompressorManager, LocateAndQueryFollowTheFrameFormat) {
   }
 }
 
-class ConfigureDialog : public ::testing::Test {
+class CompressorSettingsChoice : public ::testing::Test {
  protected:
   void TearDown() override {
-    ICSetConfigureDialogProvider(nullptr);
     // Settings last for the program's run: put back what the tests changed.
     for (const char* code : {"MJPG", "H264"}) {
       auto& items = codecs::CompressorTable::instance().find(mmioStringToFOURCCA(code))->settings().items();
@@ -100,43 +99,42 @@ class ConfigureDialog : public ::testing::Test {
   std::map<std::string, int> saved_;
 };
 
-TEST_F(ConfigureDialog, ProviderChangesWhatTheNextEncoderUses) {
+TEST_F(CompressorSettingsChoice, ChangesWhatTheNextEncoderUses) {
   const Handle mjpg{ICOpen(ICTYPE_VIDEO, mmioStringToFOURCCA("MJPG"), ICMODE_QUERY)};
   EXPECT_TRUE(ICQueryConfigure(mjpg.ic));
-  EXPECT_EQ(ICConfigure(mjpg.ic, nullptr), ICERR_UNSUPPORTED);  // no user interface installed
   int owner = 0;
-  void* seenOwner = nullptr;
-  std::string seenName;
-  ICSetConfigureDialogProvider([&](void* window, const std::string& name, codecs::CompressorSettings& s) {
-    seenOwner = window;
-    seenName = name;
-    for (auto& item : s.items()) {
-      if (item.name == "Chroma subsampling") item.current = 2;  // 4:4:4
-    }
-  });
-  EXPECT_EQ(ICConfigure(mjpg.ic, &owner), ICERR_OK);
-  EXPECT_EQ(seenOwner, &owner);
-  EXPECT_EQ(seenName, "Motion JPEG");
-  auto& entry = *codecs::CompressorTable::instance().find(mmioStringToFOURCCA("MJPG"));
+  EXPECT_EQ(ICConfigure(mjpg.ic, &owner), ICERR_UNSUPPORTED);  // the engine draws no dialog
+  EXPECT_EQ(ICConfigure(0, &owner), -8);
+  auto& entry = *codecs::CompressorTable::instance().find(std::string("MJPG"));
+  codecs::CompressorSettings edited = entry.settings();
+  for (auto& item : edited.items()) {
+    if (item.name == "Chroma subsampling") item.current = 2;  // 4:4:4
+  }
+  entry.settings().takeChoices(edited);
   EXPECT_EQ(entry.settings().value("Chroma subsampling"), "4:4:4");
   const auto decoded = testing::decodeAll(testing::encodeAll(entry, {testing::testFrame(32, 32, 24, 0)}, 5000));
   EXPECT_EQ(decoded.pixelFormat, AV_PIX_FMT_YUVJ444P);
 
   const Handle ffv1{ICOpen(ICTYPE_VIDEO, mmioStringToFOURCCA("FFV1"), ICMODE_QUERY)};
   EXPECT_FALSE(ICQueryConfigure(ffv1.ic));
+  EXPECT_EQ(codecs::CompressorTable::instance().find(std::string("NONE")), nullptr);
+  EXPECT_EQ(codecs::CompressorTable::instance().find(std::string("MJP")), nullptr);
 }
 
-TEST_F(ConfigureDialog, ChoicesOutOfRangeAreIgnored) {
-  const Handle h264{ICOpen(ICTYPE_VIDEO, mmioStringToFOURCCA("H264"), ICMODE_QUERY)};
-  auto& entry = *codecs::CompressorTable::instance().find(mmioStringToFOURCCA("H264"));
+TEST_F(CompressorSettingsChoice, ChoicesOutOfRangeOrOfOtherSettingsAreIgnored) {
+  auto& entry = *codecs::CompressorTable::instance().find(std::string("H264"));
   const std::string before = entry.settings().value("Preset");
-  ICSetConfigureDialogProvider([](void*, const std::string&, codecs::CompressorSettings& s) {
-    s.items()[0].current = 99;
-    s.items()[1].current = 3;  // stillimage
-  });
-  EXPECT_EQ(ICConfigure(h264.ic, nullptr), ICERR_OK);
+  codecs::CompressorSettings edited = entry.settings();
+  edited.items()[0].current = 99;
+  edited.items()[1].current = 3;  // stillimage
+  entry.settings().takeChoices(edited);
   EXPECT_EQ(entry.settings().value("Preset"), before);
   EXPECT_EQ(entry.settings().value("Tune"), "stillimage");
+  codecs::CompressorSettings fewer = entry.settings();
+  fewer.items().pop_back();
+  fewer.items()[0].current = (fewer.items()[0].current + 1) % int(fewer.items()[0].choices.size());
+  entry.settings().takeChoices(fewer);
+  EXPECT_EQ(entry.settings().value("Preset"), before);
 }
 
 }  // namespace

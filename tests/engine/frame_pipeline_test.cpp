@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/render/frame_pipeline.h"
 #include "tests/engine/picture_test_support.h"
 #include "tests/support/test_paths.h"

@@ -16,7 +16,7 @@
 #include <iterator>
 
 #include "engine/avi/reserved_outputs.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/container/media_writer.h"
 #include "tests/support/ffmpeg_oracle.h"
 #include "tests/support/gstreamer_oracle.h"

@@ -9,7 +9,7 @@
 
 #include <QTemporaryDir>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/picture/isolated_call.h"
 #include "engine/picture/metafile_svg.h"
 #include "engine/picture/metafile_svg_check.h"

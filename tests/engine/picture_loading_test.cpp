@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/picture/picture.h"
 #include "engine/render/picture_frame.h"
 #include "tests/engine/picture_test_support.h"

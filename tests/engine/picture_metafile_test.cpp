@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/avi/riff_bytes.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/riff_bytes.h"
+#include "engine/base/engine_error.h"
 #include "engine/picture/isolated_call.h"
 #include "engine/picture/wmf_repair.h"
 #include "engine/render/picture_frame.h"

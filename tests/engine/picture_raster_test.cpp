@@ -5,7 +5,7 @@
 #include <fstream>
 #include <utility>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/render/picture_frame.h"
 #include "tests/engine/picture_test_support.h"
 #include "tests/support/test_paths.h"

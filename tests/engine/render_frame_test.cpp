@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "engine/render/frame_conversion.h"
 #include "engine/render/frame_palette.h"
 #include "engine/render/picture_frame.h"

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <tuple>
 
+#include "job/run/compressor_choices.h"
 #include "job/run/partial_target.h"
 #include "job/run/recording_run.h"
 #include "job/run/setting_positions.h"
@@ -30,7 +32,7 @@ TEST(RecordingPlan, TakesWhatAProjectSetsAndKeepsTheRest) {
   EXPECT_EQ(plan.job.width, 320);
   EXPECT_EQ(plan.job.height, 600);
   EXPECT_EQ(plan.job.frameTimeMs, 100);
-  EXPECT_EQ(plan.pixelFormat, TPixelFormat::pf24bit);
+  EXPECT_EQ(plan.pixelFormat, TPixelFormat::pf32bit);
   EXPECT_EQ(plan.quality, 4000);
   EXPECT_EQ(plan.compressor, "");
   EXPECT_EQ(plan.compressorPosition, 2);
@@ -72,6 +74,99 @@ TEST(RecordingPlan, PositionsMeanWhatTheSettingsPageShows) {
   EXPECT_EQ(qualityAt(5), 10000);
 }
 
+// Both programs start a new job from the same values.
+TEST(RecordingPlan, NewJob) {
+  const RecordingPlan plan;
+  EXPECT_EQ(plan.job.width, 800);
+  EXPECT_EQ(plan.job.height, 600);
+  EXPECT_EQ(plan.job.frameTimeMs, 1000);
+  EXPECT_EQ(plan.pixelFormat, TPixelFormat::pf32bit);
+  EXPECT_EQ(plan.quality, 9000);
+  EXPECT_EQ(qualityPositionOf(plan.quality), 1);
+  EXPECT_EQ(plan.compressor, "");
+  EXPECT_FALSE(plan.compressorPosition);
+  EXPECT_TRUE(plan.job.stretch);
+  EXPECT_TRUE(plan.job.onTheFly);
+}
+
+// A project written from a job opens as the same job; values a list lacks are written as -1.
+TEST(RecordingPlan, ProjectOfIsTheInverseOfApplyProject) {
+  RecordingPlan plan;
+  plan.job.pictures = {"/p/a.jpg", "/p/b.bmp"};
+  plan.job.width = 640;
+  plan.job.height = 480;
+  plan.job.frameTimeMs = 250;
+  plan.job.soundtrack = "/m/tune.wav";
+  plan.pixelFormat = TPixelFormat::pf24bit;
+  plan.quality = 6000;
+  const auto choices = compressorChoices(640, 480, TPixelFormat::pf24bit);
+  ASSERT_GT(choices.size(), 2u);
+  plan.compressor = choices[2].code;
+
+  const project::ProjectFile file = projectOf(plan);
+  EXPECT_EQ(file.time, "250");
+  EXPECT_EQ(file.pixel, 3);
+  EXPECT_EQ(file.level, 3);
+  EXPECT_EQ(file.codec, 2);
+  RecordingPlan opened;
+  applyProject(opened, file, "/jobs/job.mrv");
+  std::vector<std::string> notes;
+  resolveCompressorPosition(opened, notes);
+  EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(opened.job.pictures, plan.job.pictures);
+  EXPECT_EQ(opened.job.width, 640);
+  EXPECT_EQ(opened.job.height, 480);
+  EXPECT_EQ(opened.job.frameTimeMs, 250);
+  EXPECT_EQ(opened.job.soundtrack, "/m/tune.wav");
+  EXPECT_EQ(opened.pixelFormat, TPixelFormat::pf24bit);
+  EXPECT_EQ(opened.quality, 6000);
+  EXPECT_EQ(opened.compressor, plan.compressor);
+
+  plan.quality = 5000;
+  plan.compressor = "NONE";
+  EXPECT_EQ(projectOf(plan).level, -1);
+  EXPECT_EQ(projectOf(plan).codec, -1);
+}
+
+// A compressor position means the entry of the list for the job's own frame size and depth.
+TEST(RecordingPlan, CompressorPositionResolvesAgainstTheJobsList) {
+  for (const auto& [width, height, format] : {std::tuple{800, 600, TPixelFormat::pf24bit},
+                                             std::tuple{800, 600, TPixelFormat::pf32bit},
+                                             std::tuple{200, 150, TPixelFormat::pf24bit},
+                                             std::tuple{8, 8, TPixelFormat::pf1bit}}) {
+    const auto choices = compressorChoices(width, height, format);
+    ASSERT_FALSE(choices.empty());
+    EXPECT_EQ(choices[0], (CompressorChoice{"", "No Compression"}));
+    for (int position = 0; position <= static_cast<int>(choices.size()); ++position) {
+      RecordingPlan plan;
+      plan.job.width = width;
+      plan.job.height = height;
+      plan.pixelFormat = format;
+      plan.compressorPosition = position;
+      std::vector<std::string> notes;
+      resolveCompressorPosition(plan, notes);
+      const bool inList = position < static_cast<int>(choices.size());
+      EXPECT_EQ(plan.compressor, inList ? choices[static_cast<std::size_t>(position)].code : "");
+      EXPECT_EQ(notes.size(), inList ? 0u : 1u);
+      EXPECT_FALSE(plan.compressorPosition);
+      if (inList) EXPECT_EQ(compressorPositionOf(choices, plan.compressor), position);
+    }
+  }
+  // At 800 x 600 the list is longer than at a tenth of a screen: Cinepak and MS Video 1 take it.
+  const auto large = compressorChoices(800, 600, TPixelFormat::pf24bit);
+  const auto small = compressorChoices(200, 150, TPixelFormat::pf24bit);
+  EXPECT_GT(large.size(), small.size());
+}
+
+TEST(RecordingPlan, DepthAndQualityPositionsAreTheInverseOfTheLists) {
+  for (int position = 0; position < 5; ++position) {
+    EXPECT_EQ(depthPositionOf(*pixelFormatAt(position)), position);
+    EXPECT_EQ(qualityPositionOf(qualityAt(position)), position);
+  }
+  EXPECT_EQ(depthPositionOf(TPixelFormat::pf16bit), std::nullopt);
+  EXPECT_EQ(qualityPositionOf(5000), std::nullopt);
+}
+
 TEST(RecordingPlan, ChecksBounds) {
   RecordingPlan plan;
   EXPECT_THROW(checkPlan(plan), RecordingError);  // no pictures
@@ -91,6 +186,9 @@ TEST(RecordingPlan, ChecksBounds) {
 TEST(RecordingPlan, ScratchAndPartialFilesLieBesideTheTarget) {
   EXPECT_EQ(scratchNameFor("/out/clip.avi"), "/out/Moravelclip.avi");
   EXPECT_EQ(scratchNameFor("clip.avi"), "Moravelclip.avi");
+  const std::pair<const char*, const char*> folders[] = {
+      {"/out/clip.avi", "/out"}, {"/clip.avi", "/"}, {"clip.avi", "."}, {"/home/u/my films/a b.avi", "/home/u/my films"}};
+  for (const auto& [path, folder] : folders) EXPECT_EQ(folderOf(path), folder) << path;
 
   const std::string dir = testing::scratchDir("run_partial");
   const std::string target = dir + "/clip.avi";

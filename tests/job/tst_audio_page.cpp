@@ -24,7 +24,7 @@
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/wav_preview_player.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/wav_fixture.h"
 
@@ -139,7 +139,8 @@ struct Fixture {
 
   ModalDesktop desktop;
   QWidget parent;
-  AudioPage page{&parent, desktop};
+  run::RecordingPlan job;
+  AudioPage page{&parent, desktop, job};
   QPointer<ScriptedOutput> output;
   int outputsMade = 0;
 };

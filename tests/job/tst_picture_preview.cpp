@@ -10,9 +10,9 @@
 #include <cmath>
 
 #include "job/desktop/qt_desktop.h"
-#include "job/pages/picture_preview.h"
+#include "job/desktop/picture_preview.h"
 #include "job/pages/pictures_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/engine/picture_test_support.h"
 #include "tests/support/test_paths.h"
 
@@ -193,7 +193,8 @@ class PicturePreviewTest : public QObject {
 
     testing::FakeDesktop fake;
     QWidget window;
-    PicturesPage page(&window, fake);
+    run::RecordingPlan job;
+    PicturesPage page(&window, fake, job);
     page.Button1Click();
     QCOMPARE(fake.fileRequests.size(), 1);
     FileDialogRequest request = fake.fileRequests.first();

@@ -11,7 +11,7 @@
 #include "job/desktop/messages.h"
 #include "job/pages/natural_order.h"
 #include "job/pages/pictures_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
@@ -40,7 +40,8 @@ QStringList pick(const QStringList& paths, const Rows& rows) {
 struct Fixture {
   testing::FakeDesktop desktop;
   QWidget window;
-  PicturesPage* page = new PicturesPage(&window, desktop);
+  run::RecordingPlan job;
+  PicturesPage* page = new PicturesPage(&window, desktop, job);
 
   Fixture() {
     window.resize(800, 300);
@@ -385,6 +386,12 @@ class PicturesPageTest : public QObject {
         << true << QStringList{u"/d/b.bmp"_s};
     QTest::newRow("nothing local")
         << QList<QUrl>{QUrl(u"https://example.com/a.jpg"_s)} << false << QStringList();
+    QTest::newRow("files of other kinds left out")
+        << QList<QUrl>{QUrl::fromLocalFile(u"/d/notes.txt"_s), QUrl::fromLocalFile(u"/d/plan.EMF"_s),
+                       QUrl::fromLocalFile(u"/d/photo.png"_s)}
+        << true << QStringList{u"/d/plan.EMF"_s};
+    QTest::newRow("no picture among them")
+        << QList<QUrl>{QUrl::fromLocalFile(u"/d/notes.txt"_s)} << false << QStringList();
   }
   void drop() {
     QFETCH(QList<QUrl>, urls);

@@ -9,7 +9,7 @@
 #include "job/desktop/remembered_folders.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/pictures_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
@@ -45,8 +45,9 @@ class RememberedFoldersTest : public QObject {
   void pagesAskForTheirKind() {
     testing::FakeDesktop desktop;
     QWidget window;
-    PicturesPage pictures(&window, desktop);
-    AudioPage audio(&window, desktop);
+    run::RecordingPlan job;
+    PicturesPage pictures(&window, desktop, job);
+    AudioPage audio(&window, desktop, job);
     pictures.Button1Click();
     audio.Button2Click();
     QCOMPARE(desktop.fileRequests.size(), 2);

@@ -1,8 +1,8 @@
 // The video settings page: start values and layout, the compressor list's position rules,
-// what reaches the writer and when, key handling, and the compressor options dialog.
+// what reaches the job and when, the list for the shown frame, key handling, and the compressor
+// options dialog.
 #include <QtTest>
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,32 +11,27 @@
 
 #include "engine/avi/avi_services.h"
 #include "engine/codecs/compressor.h"
-#include "engine/composer/avi_composer.h"
 #include "job/pages/compressor_options_dialog.h"
 #include "job/pages/frame_time_box.h"
 #include "job/pages/settings_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-// The page on a plain window, with the writer as the main window creates it and the page's
-// start-up hand-over done.
+// The page on a plain window, showing a new job.
 struct Fixture {
   testing::FakeDesktop desktop;
   QWidget window;
-  TAviComposer writer;
-  SettingsPage page{&window, desktop, writer};
+  run::RecordingPlan job;
+  SettingsPage page{&window, desktop, job};
 
   Fixture() {
-    writer.Width = 200;
-    writer.Height = 150;
     window.resize(800, 300);
     page.show();
     window.show();
-    page.applyShownSettings();
   }
   // Chooses an entry as a user does: focus the list and walk to it with the arrow keys.
   void choose(QComboBox* box, int position) {
@@ -77,12 +72,77 @@ class SettingsPageTest : public QObject {
     QCOMPARE(f.page.ComboBox2()->itemText(0), u"No Compression"_s);
     const QStringList depths = {u"  1 Bit "_s, u"  4 Bit  "_s, u"  8 Bit"_s, u"24 Bit"_s, u"32 Bit"_s};
     for (int i = 0; i < depths.size(); ++i) QCOMPARE(f.page.ComboBox1()->itemText(i), depths[i]);
-    QVERIFY(f.page.stretchImages()->isChecked() && f.page.stretchImages()->isHidden());
-    QVERIFY(f.page.onTheFlyCompression()->isChecked() && f.page.onTheFlyCompression()->isHidden());
-    // What the page shows is what the writer records with.
-    QCOMPARE(f.writer.pixelFormat(), TPixelFormat::pf32bit);
-    QCOMPARE(f.writer.quality(), 9000);
-    QCOMPARE(f.writer.compressorCode(), std::string());
+    // What the page shows is the job.
+    QCOMPARE(f.job.pixelFormat, TPixelFormat::pf32bit);
+    QCOMPARE(f.job.quality, 9000);
+    QCOMPARE(f.job.compressor, std::string());
+  }
+
+  // The list offers what moravel-record --list-compressors lists for the shown frame size and
+  // depth, and follows every change of them.
+  void compressorListFollowsTheShownFrame() {
+    Fixture f;
+    const auto listed = [&f] {
+      QStringList texts;
+      for (int i = 0; i < f.page.ComboBox2()->count(); ++i) texts << f.page.ComboBox2()->itemText(i);
+      return texts;
+    };
+    const auto expected = [](int width, int height, TPixelFormat format) {
+      QStringList texts;
+      for (const auto& entry : run::compressorChoices(width, height, format)) {
+        texts << (entry.code.empty() ? QString::fromStdString(entry.name)
+                                     : QString::fromStdString(entry.code + ' ' + entry.name));
+      }
+      return texts;
+    };
+    QCOMPARE(listed(), expected(800, 600, TPixelFormat::pf32bit));
+    f.page.SpinEdit1()->setValue(200);
+    QCOMPARE(f.job.job.width, 200);
+    QCOMPARE(listed(), expected(200, 600, TPixelFormat::pf32bit));
+    f.page.SpinEdit2()->setValue(150);
+    QCOMPARE(f.job.job.height, 150);
+    QCOMPARE(listed(), expected(200, 150, TPixelFormat::pf32bit));
+    f.choose(f.page.ComboBox1(), 3);
+    QCOMPARE(listed(), expected(200, 150, TPixelFormat::pf24bit));
+    f.page.SpinEdit1()->setValue(800);
+    f.page.SpinEdit2()->setValue(600);
+    QCOMPARE(listed(), expected(800, 600, TPixelFormat::pf24bit));
+    QCOMPARE(f.page.compressors(), run::compressorChoices(800, 600, TPixelFormat::pf24bit));
+  }
+
+  // A job set from elsewhere (an opened project, a fitted frame time) shows as it is; a
+  // compressor position from a project names the entry of the list for the job's frame.
+  void showJob_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("third entry") << 3 << 3;
+    QTest::newRow("no compression") << 0 << 0;
+    QTest::newRow("past the list") << 40 << 0;
+  }
+  void showJob() {
+    QFETCH(int, position);
+    QFETCH(int, shown);
+    Fixture f;
+    f.job.job.width = 640;
+    f.job.job.height = 480;
+    f.job.job.frameTimeMs = 100;
+    f.job.pixelFormat = TPixelFormat::pf24bit;
+    f.job.quality = 4000;
+    f.job.compressorPosition = position;
+    f.page.showJob();
+    QCOMPARE(f.page.frameWidth(), 640);
+    QCOMPARE(f.page.frameHeight(), 480);
+    QCOMPARE(f.page.frameTime(), 100);
+    QCOMPARE(f.page.depthPosition(), 3);
+    QCOMPARE(f.page.qualityPosition(), 4);
+    QCOMPARE(f.page.compressorPosition(), shown);
+    const auto choices = run::compressorChoices(640, 480, TPixelFormat::pf24bit);
+    QCOMPARE(f.job.compressor, choices[std::size_t(shown)].code);
+    QVERIFY(!f.job.compressorPosition);
+    // A compressor given by its code shows at its place in the list.
+    f.job.compressor = choices[1].code;
+    f.page.showJob();
+    QCOMPARE(f.page.compressorPosition(), 1);
   }
 
   void layout_data() {
@@ -113,7 +173,7 @@ class SettingsPageTest : public QObject {
   }
 
   // The list keeps its position over a refill, not its compressor, and hands what it now
-  // shows to the writer.
+  // shows to the job.
   void compressorListPositionRule_data() {
     QTest::addColumn<int>("fromDepth");
     QTest::addColumn<QString>("code");
@@ -134,15 +194,15 @@ class SettingsPageTest : public QObject {
     const int position = code.isEmpty() ? 0 : indexOfCode(f.page.ComboBox2(), code);
     QVERIFY(position >= 0);
     f.choose(f.page.ComboBox2(), position);
-    QCOMPARE(f.writer.compressorCode(), code.toStdString());
+    QCOMPARE(f.job.compressor, code.toStdString());
 
     f.choose(f.page.ComboBox1(), toDepth);
     QCOMPARE(f.page.ComboBox2()->currentIndex(), expectedPosition);
-    QCOMPARE(f.writer.compressorCode(), f.page.shownCompressorCode());
+    QCOMPARE(f.job.compressor, f.page.shownCompressorCode());
     QCOMPARE(f.errors(), 0);
   }
 
-  void depthAndQualityReachTheWriter_data() {
+  void depthAndQualityReachTheJob_data() {
     QTest::addColumn<int>("depth");
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("quality");
@@ -152,7 +212,7 @@ class SettingsPageTest : public QObject {
     QTest::newRow("8 bit, medium") << 2 << int(TPixelFormat::pf8bit) << 3 << 6000;
     QTest::newRow("24 bit, low") << 3 << int(TPixelFormat::pf24bit) << 4 << 4000;
   }
-  void depthAndQualityReachTheWriter() {
+  void depthAndQualityReachTheJob() {
     QFETCH(int, depth);
     QFETCH(int, format);
     QFETCH(int, quality);
@@ -160,33 +220,17 @@ class SettingsPageTest : public QObject {
     Fixture f;
     f.choose(f.page.ComboBox1(), depth);
     f.choose(f.page.ComboBox3(), quality);
-    QCOMPARE(int(f.writer.pixelFormat()), format);
-    QCOMPARE(f.writer.quality(), value);
-    std::vector<std::string> expected;
-    f.writer.ListCompressors(expected);
-    QCOMPARE(f.page.ComboBox2()->count(), int(expected.size()));
-  }
-
-  void programSetPositionsRunNoHandler() {
-    Fixture f;
-    f.page.setDepthPosition(0);
-    f.page.setQualityPosition(4);
-    f.page.setCompressorPosition(2);
-    QCOMPARE(f.writer.pixelFormat(), TPixelFormat::pf32bit);
-    QCOMPARE(f.writer.quality(), 9000);
-    QCOMPARE(f.writer.compressorCode(), std::string());
-    // A position outside a list leaves it with no entry; no quality selected means the best.
-    f.page.setQualityPosition(7);
-    QCOMPARE(f.page.ComboBox3()->currentIndex(), -1);
-    QCOMPARE(f.page.shownQuality(), 10000);
+    QCOMPARE(int(f.job.pixelFormat), format);
+    QCOMPARE(f.job.quality, value);
+    QCOMPARE(f.page.compressors(), run::compressorChoices(800, 600, TPixelFormat(format)));
   }
 
   void noCompressionAfterACompressor() {
     Fixture f;
     f.choose(f.page.ComboBox2(), indexOfCode(f.page.ComboBox2(), u"FFV1"_s));
-    QCOMPARE(f.writer.compressorCode(), std::string("FFV1"));
+    QCOMPARE(f.job.compressor, std::string("FFV1"));
     f.choose(f.page.ComboBox2(), 0);
-    QCOMPARE(f.writer.compressorCode(), std::string());
+    QCOMPARE(f.job.compressor, std::string());
   }
 
   void sizeBoxKeys_data() {
@@ -212,6 +256,7 @@ class SettingsPageTest : public QObject {
     for (const int key : keys) QTest::keyClick(box, Qt::Key(key));
     if (!typed.isEmpty()) QTest::keyClicks(box, typed);
     QCOMPARE(f.page.frameWidth(), expected);
+    QCOMPARE(f.job.job.width, expected);
   }
 
   void frameTimeKeys_data() {
@@ -236,6 +281,7 @@ class SettingsPageTest : public QObject {
     QTest::keyClick(box, Qt::Key_Return);  // refused: the text stays
     QCOMPARE(box->text(), text);
     QCOMPARE(f.page.frameTime(), value);
+    QCOMPARE(f.job.job.frameTimeMs, value);
   }
 
   void frameTimeStepsWithoutBounds() {
@@ -257,10 +303,10 @@ class SettingsPageTest : public QObject {
     QKeyEvent letter(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"Н"_s);  // would jump to "Низкое"
     QApplication::sendEvent(quality, &letter);
     QCOMPARE(quality->currentIndex(), 1);
-    QCOMPARE(f.writer.quality(), 9000);
+    QCOMPARE(f.job.quality, 9000);
     QTest::keyClick(quality, Qt::Key_End);
     QCOMPARE(quality->currentIndex(), 4);
-    QCOMPARE(f.writer.quality(), 4000);
+    QCOMPARE(f.job.quality, 4000);
   }
 
   void compressorOptions() {

@@ -13,7 +13,7 @@
 #include "shell/about_form.h"
 #include "shell/cross_fade.h"
 #include "shell/main_form.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

@@ -13,7 +13,7 @@
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
 #include "shell/main_form.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/ffmpeg_oracle.h"
 #include "tests/support/wav_fixture.h"
 

@@ -20,16 +20,18 @@
 #include <QTreeWidget>
 
 #include "engine/composer/avi_composer.h"
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "job/desktop/messages.h"
 #include "job/pages/job_page.h"
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
+#include "job/commands/project_commands.h"
+#include "job/pages/pictures_page.h"
 #include "shell/about_form.h"
 #include "shell/main_form.h"
 #include "shell/web_links.h"
 #include "shell/welcome_page.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
@@ -132,36 +134,30 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.window.imageList().count(), 24);
 
     QVERIFY(f.window.statusPanel()->text().isEmpty());
-    const auto timer = [&](const char* name) { return f.window.findChild<QTimer*>(QString::fromLatin1(name)); };
-    QVERIFY(timer("Timer2")->isActive());
-    QVERIFY(!timer("Timer1")->isActive());
-    QVERIFY(!timer("Timer3")->isActive());
-    QCOMPARE(timer("Timer1")->interval(), 1);
-
-    for (const char* name : {"Edit1", "Edit2", "add"}) {
-      auto* edit = f.window.findChild<QLineEdit*>(QString::fromLatin1(name));
-      QVERIFY2(edit != nullptr && !edit->isVisible() && edit->text().isEmpty(), name);
-    }
-    for (const char* name : {"list", "ListBox2"}) {
-      auto* list = f.window.findChild<QListWidget*>(QString::fromLatin1(name));
-      QVERIFY2(list != nullptr && !list->isVisible() && list->count() == 0, name);
-    }
-    auto* counter = f.window.findChild<QSpinBox*>(u"SpinEdit5"_s);
-    QVERIFY(counter != nullptr && !counter->isVisible());
-    QCOMPARE(counter->value(), -1);
-    for (QCheckBox* box : {f.window.settingsPage()->stretchImages(), f.window.settingsPage()->onTheFlyCompression()}) {
-      QVERIFY(box->isChecked() && box->isHidden());
+    // Nothing runs while the program waits: no timer polls.
+    for (const QTimer* timer : f.window.findChildren<QTimer*>()) {
+      if (timer->parent() != f.window.aboutForm()) QVERIFY2(!timer->isActive(), qPrintable(timer->objectName()));
     }
 
-    const TAviComposer* writer = f.window.aviWriter();
-    QVERIFY(writer != nullptr);
-    QCOMPARE(writer->Width, 200);
-    QCOMPARE(writer->Height, 150);
-    QCOMPARE(writer->FrameTime, 100);
-    QVERIFY(writer->Stretch);
-    // The settings page hands what it shows to the writer from the start.
-    QCOMPARE(writer->pixelFormat(), TPixelFormat::pf32bit);
-    QCOMPARE(writer->quality(), 9000);
+    // A new job, the same as moravel-record's, shown where it lives.
+    const run::RecordingPlan& job = f.window.job();
+    const run::RecordingPlan fresh;
+    QCOMPARE(job.job.width, fresh.job.width);
+    QCOMPARE(job.job.height, fresh.job.height);
+    QCOMPARE(job.job.frameTimeMs, fresh.job.frameTimeMs);
+    QCOMPARE(job.pixelFormat, fresh.pixelFormat);
+    QCOMPARE(job.quality, fresh.quality);
+    QCOMPARE(job.compressor, fresh.compressor);
+    QVERIFY(job.job.pictures.empty() && job.job.soundtrack.empty() && job.job.target.empty());
+    QVERIFY(job.job.stretch && job.job.onTheFly);
+    const SettingsPage& settings = *f.window.settingsPage();
+    QCOMPARE(settings.frameWidth(), 800);
+    QCOMPARE(settings.frameHeight(), 600);
+    QCOMPARE(settings.frameTime(), 1000);
+    QCOMPARE(settings.ComboBox1()->currentText(), u"32 Bit"_s);
+    QCOMPARE(settings.ComboBox3()->currentText(), u"Очень высокое"_s);
+    QCOMPARE(settings.ComboBox2()->currentText(), u"No Compression"_s);
+    QVERIFY(f.window.aviWriter() != nullptr);
 
     QVERIFY(f.window.aboutForm() != nullptr && !f.window.aboutForm()->isVisible());
     QVERIFY(f.desktop.messages.isEmpty());
@@ -353,12 +349,12 @@ class MainWindowTest : public QObject {
   void saveCaptionFollowsProjectName() {
     Fixture f;
     QAction* save = f.action("N16");
-    auto* projectName = f.window.findChild<QLineEdit*>(u"Edit1"_s);
     QCOMPARE(save->text(), u"Сохранить проект как"_s);
-    projectName->setText(u"/home/user/trip.mrv"_s);
+    f.window.picturesPage()->setPictures({u"/p/a.jpg"_s});
+    f.desktop.chosenFiles.append({f.folder.path() + u"/trip.mrv"_s});
+    save->trigger();
+    QCOMPARE(f.window.projectCommands()->projectPath(), f.folder.path() + u"/trip.mrv"_s);
     QCOMPARE(save->text(), u"Сохранить"_s);
-    projectName->clear();
-    QCOMPARE(save->text(), u"Сохранить проект как"_s);
   }
 
   void writerProgressServesPendingEvents() {

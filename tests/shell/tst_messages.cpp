@@ -4,10 +4,10 @@
 
 #include <stdexcept>
 
-#include "engine/composer/engine_error.h"
+#include "engine/base/engine_error.h"
 #include "job/desktop/messages.h"
 #include "shell/program_folder.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

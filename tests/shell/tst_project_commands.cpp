@@ -1,5 +1,5 @@
 // Saving and opening projects in the window: the file written, the settings and pictures
-// restored, the refusals, and what the writer is handed.
+// restored, the refusals, and the job an opening makes.
 #include <QtTest>
 
 #include <QAction>
@@ -11,15 +11,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "engine/composer/avi_composer.h"
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/frame_time_box.h"
 #include "job/pages/pictures_page.h"
 #include "job/pages/settings_page.h"
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 #include "shell/main_form.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
@@ -81,7 +80,7 @@ class ProjectCommandsTest : public QObject {
     QCOMPARE(f.desktop.messages[0].kind, MessageKind::Information);
     QVERIFY(f.desktop.messages[0].owner == nullptr);
     QCOMPARE(f.caption(), u"Сохранить"_s);
-    QCOMPARE(f.commands.Edit1()->text(), f.path(u"trip.mrv"_s));
+    QCOMPARE(f.commands.projectPath(), f.path(u"trip.mrv"_s));
     QCOMPARE(f.window.picturesPage()->focusEntry(), 0);
     QVERIFY(f.window.audioPage()->Timer3()->isActive() || f.window.audioPage()->soundtrackPath().isEmpty() == false);
     const FileDialogRequest& request = f.desktop.fileRequests.last();
@@ -120,7 +119,7 @@ class ProjectCommandsTest : public QObject {
     QVERIFY(f.texts(MessageKind::Warning).last().startsWith(u"Проект не сохранен!"_s));
     QVERIFY(f.texts(MessageKind::Information).isEmpty());
     // The new name is kept: the next save tries it again, without a dialog.
-    QCOMPARE(f.commands.Edit1()->text(), unwritable);
+    QCOMPARE(f.commands.projectPath(), unwritable);
   }
 
   void openRoundTrip() {
@@ -130,7 +129,8 @@ class ProjectCommandsTest : public QObject {
     f.window.settingsPage()->SpinEdit1()->setValue(640);
     f.window.settingsPage()->SpinEdit2()->setValue(480);
     f.window.settingsPage()->SpinEdit3()->setText(u"250"_s);
-    f.window.settingsPage()->setQualityPosition(3);
+    f.window.settingsPage()->ComboBox3()->setCurrentIndex(3);
+    f.window.settingsPage()->ComboBox3Change();
     f.save(f.path(u"trip.mrv"_s));
 
     Fixture g;
@@ -145,7 +145,7 @@ class ProjectCommandsTest : public QObject {
     QCOMPARE(g.window.settingsPage()->frameHeight(), 480);
     QCOMPARE(g.window.settingsPage()->frameTime(), 250);
     QCOMPARE(g.window.settingsPage()->qualityPosition(), 3);
-    QCOMPARE(g.window.aviWriter()->quality(), 6000);
+    QCOMPARE(g.window.job().quality, 6000);
     QCOMPARE(g.window.statusPanel()->text(), QString());
     QCOMPARE(g.window.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(g.desktop.messages.size(), 1);
@@ -161,8 +161,8 @@ class ProjectCommandsTest : public QObject {
     QTest::addColumn<QSize>("frame");
     QTest::newRow("keys in the order 2, 1, 3") << QByteArray("[Images]\n2=/b\n1=/a\n3=/c\n[Settings]\nWidth=320\nHeight=240\n")
                                                << QStringList{u"/b"_s, u"/a"_s, u"/c"_s} << QSize(320, 240);
-    QTest::newRow("no width and height after start-up") << QByteArray("[Images]\n1=/a\n")
-                                                         << QStringList{u"/a"_s} << QSize(0, 0);
+    QTest::newRow("no width and height keep the job's") << QByteArray("[Images]\n1=/a\n")
+                                                         << QStringList{u"/a"_s} << QSize(800, 600);
     QTest::newRow("no images section") << QByteArray("[Settings]\nWidth=100\nHeight=50\n") << QStringList{}
                                        << QSize(100, 50);
     QTest::newRow("relative paths lie beside the project")
@@ -199,6 +199,7 @@ class ProjectCommandsTest : public QObject {
     QTest::newRow("height 769") << QByteArray("[Images]\n1=/a\n[Settings]\nWidth=800\nHeight=769\n")
                                 << u"800 x 769"_s;
     QTest::newRow("line too long") << QByteArray("[Images]\n1=") + QByteArray(70000, 'x') + "\n" << u"job.mrv"_s;
+    QTest::newRow("frame time not a number") << QByteArray("[Images]\n1=/a\n[Settings]\nTime=1.5\n") << u"1.5"_s;
   }
   void openingRefused() {
     QFETCH(QByteArray, text);
@@ -209,7 +210,7 @@ class ProjectCommandsTest : public QObject {
     f.open(f.write(u"job.mrv"_s, text));
     QCOMPARE(f.pictures(), QStringList{u"/mine.jpg"_s});
     QCOMPARE(f.window.settingsPage()->frameWidth(), 700);
-    QVERIFY(f.commands.Edit1()->text().isEmpty());
+    QVERIFY(f.commands.projectPath().isEmpty());
     QVERIFY(!f.window.audioPage()->Timer3()->isActive());
     QCOMPARE(f.window.statusPanel()->text(), QString());
     QCOMPARE(f.window.cursor().shape(), Qt::ArrowCursor);
@@ -218,19 +219,19 @@ class ProjectCommandsTest : public QObject {
     QVERIFY2(warnings.front().contains(reason), qPrintable(warnings.front()));
   }
 
-  // Opening hands the project's depth and quality to the writer and fills the compressor
-  // list for that depth before its compressor position applies.
-  void openingHandsSettingsToTheWriter_data() {
+  // Opening gives the job the project's depth and quality, and its compressor position means
+  // the entry of the list for the project's frame size and depth, as in moravel-record.
+  void openingMakesTheJob_data() {
     QTest::addColumn<int>("pixel");
     QTest::addColumn<int>("codec");
     QTest::addColumn<int>("format");
     QTest::addColumn<int>("position");
     QTest::newRow("1 bit, third compressor") << 0 << 3 << int(TPixelFormat::pf1bit) << 3;
     QTest::newRow("24 bit, first compressor") << 3 << 1 << int(TPixelFormat::pf24bit) << 1;
-    QTest::newRow("codec past the list") << 0 << 40 << int(TPixelFormat::pf1bit) << -1;
+    QTest::newRow("codec past the list") << 0 << 40 << int(TPixelFormat::pf1bit) << 0;
     QTest::newRow("no compression") << 4 << 0 << int(TPixelFormat::pf32bit) << 0;
   }
-  void openingHandsSettingsToTheWriter() {
+  void openingMakesTheJob() {
     QFETCH(int, pixel);
     QFETCH(int, codec);
     QFETCH(int, format);
@@ -241,15 +242,21 @@ class ProjectCommandsTest : public QObject {
                                      .arg(codec)
                                      .toUtf8()));
     SettingsPage& settings = *f.window.settingsPage();
-    QCOMPARE(int(f.window.aviWriter()->pixelFormat()), format);
-    QCOMPARE(f.window.aviWriter()->quality(), 4000);
+    QCOMPARE(int(f.window.job().pixelFormat), format);
+    QCOMPARE(f.window.job().quality, 4000);
     QCOMPARE(settings.ComboBox2()->currentIndex(), position);
-    std::vector<std::string> list;
-    f.window.aviWriter()->ListCompressors(list);
-    QCOMPARE(settings.ComboBox2()->count(), int(list.size()));
-    const std::string expected = position > 0 ? list[std::size_t(position)].substr(0, 4) : std::string();
-    QCOMPARE(f.window.aviWriter()->compressorCode(), expected);
+    const auto list = run::compressorChoices(8, 8, TPixelFormat(format));
+    QCOMPARE(settings.compressors(), list);
+    QCOMPARE(f.window.job().compressor, list[std::size_t(position)].code);
     QVERIFY(f.texts(MessageKind::Error).isEmpty());
+  }
+
+  // The frame time is read as moravel-record reads it: "$64" is 100.
+  void frameTimeReadAsANumber() {
+    Fixture f;
+    f.open(f.write(u"job.mrv"_s, "[Images]\n1=/a\n[Settings]\nTime=$64\n"));
+    QCOMPARE(f.window.job().job.frameTimeMs, 100);
+    QCOMPARE(f.window.settingsPage()->frameTime(), 100);
   }
 
   void soundtrackPathRestored() {

@@ -17,7 +17,7 @@
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
 #include "shell/main_form.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/ffmpeg_oracle.h"
 #include "tests/support/small_disk.h"
 
@@ -64,7 +64,7 @@ class RecordingDiskFullTest : public QObject {
       window.picturesPage()->setPictures(QStringList(pictures, picture));
       window.settingsPage()->SpinEdit1()->setValue(frame.width());
       window.settingsPage()->SpinEdit2()->setValue(frame.height());
-      window.settingsPage()->onTheFlyCompression()->setChecked(onTheFly);
+      window.job().job.onTheFly = onTheFly;
       desktop.chosenFiles.append({target});
       page.Button5Click();
       page.Button6()->click();

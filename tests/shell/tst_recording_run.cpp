@@ -19,8 +19,9 @@
 #include "job/pages/pictures_page.h"
 #include "job/pages/recording_page.h"
 #include "job/pages/settings_page.h"
+#include "job/commands/project_commands.h"
 #include "shell/main_form.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 #include "tests/support/ffmpeg_oracle.h"
 #include "tests/support/wav_fixture.h"
 
@@ -116,8 +117,8 @@ class RecordingRunTest : public QObject {
     f.chooseTarget(u"/out/clip.avi"_s);
     QCOMPARE(f.page.Label10()->text(), u"Имя файла: clip.avi"_s);
     QVERIFY(f.page.Label11()->text().isEmpty());
-    QCOMPARE(f.window.aviWriter()->filename, std::string("/out/clip.avi"));
-    QCOMPARE(f.window.aviWriter()->ScratchFileName, std::string("/out/Moravelclip.avi"));
+    QCOMPARE(f.window.job().job.target, std::string("/out/clip.avi"));
+    QCOMPARE(f.window.job().job.scratchFile, std::string("/out/Moravelclip.avi"));
     const FileDialogRequest& request = f.desktop.fileRequests.last();
     QCOMPARE(request.mode, FileDialogRequest::Mode::Save);
     QCOMPARE(request.filters, QStringList{u"Avi-Files (*.avi)"_s});
@@ -235,34 +236,74 @@ class RecordingRunTest : public QObject {
     QCOMPARE(testing::decodeAudio(out, "s16le"), samples);
   }
 
-  // The window and moravel-record make the same file from the same job.
+  // The window and moravel-record make the same file from the same job: one given setting by
+  // setting, or one project opened in both. A project's compressor position names the entry
+  // of the list for its own frame size and depth (Cinepak and MS Video 1 at 9 and 10 at
+  // 800 x 600), and its frame time reads "$64" as 100 in both.
+  void sameBytesAsTheRecorder_data() {
+    QTest::addColumn<QString>("project");  // empty: the settings are given one by one
+    QTest::newRow("settings given") << QString();
+    QTest::newRow("project, compressor 9 at 800 x 600")
+        << u"Width=800\nHeight=600\nTime=250\nPixel=3\nCodec=9\nLevel=2\n"_s;
+    QTest::newRow("project, compressor 10 at 800 x 600")
+        << u"Width=800\nHeight=600\nTime=250\nPixel=3\nCodec=10\nLevel=2\n"_s;
+    QTest::newRow("project, frame time $64") << u"Width=96\nHeight=64\nTime=$64\nPixel=4\nCodec=0\nLevel=1\n"_s;
+  }
   void sameBytesAsTheRecorder() {
+    QFETCH(QString, project);
     Fixture f;
-    f.setFrame(96, 64, 250);
     const QStringList pictures = f.pictures(4, {50, 30});
-    f.window.picturesPage()->setPictures(pictures);
     const testing::PcmFormat format{1, 11025, 8};
     testing::writeWav(f.path(u"sound.wav"_s).toStdString(), format, testing::pcmTone(format, 11025));
-    f.window.audioPage()->setSoundtrackPath(f.path(u"sound.wav"_s));
-    QComboBox* compressors = f.window.settingsPage()->ComboBox2();
-    int mjpg = -1;
-    for (int i = 0; i < compressors->count(); ++i) mjpg = compressors->itemText(i).startsWith(u"MJPG"_s) ? i : mjpg;
-    QVERIFY(mjpg > 0);
-    f.window.settingsPage()->setCompressorPosition(mjpg);
-    f.window.settingsPage()->ComboBox2Change();
+    std::vector<std::string> argv = {std::string(MORAVEL_BINARY_DIR) + "/moravel-record", "-o",
+                                     f.path(u"recorder.avi"_s).toStdString()};
+    if (project.isEmpty()) {
+      f.setFrame(96, 64, 250);
+      f.window.picturesPage()->setPictures(pictures);
+      f.window.audioPage()->setSoundtrackPath(f.path(u"sound.wav"_s));
+      QComboBox* compressors = f.window.settingsPage()->ComboBox2();
+      int mjpg = -1;
+      for (int i = 0; i < compressors->count(); ++i) mjpg = compressors->itemText(i).startsWith(u"MJPG"_s) ? i : mjpg;
+      QVERIFY(mjpg > 0);
+      compressors->setCurrentIndex(mjpg);
+      f.window.settingsPage()->ComboBox2Change();
+      for (const char* arg : {"-W", "96", "-H", "64", "-t", "250", "-d", "32", "-c", "MJPG", "-q", "9000", "-s"}) {
+        argv.push_back(arg);
+      }
+      argv.push_back(f.path(u"sound.wav"_s).toStdString());
+      for (const QString& picture : pictures) argv.push_back(picture.toStdString());
+    } else {
+      QString text = u"[Images]\n"_s;
+      for (int i = 0; i < pictures.size(); ++i) text += u"%1=%2\n"_s.arg(i + 1).arg(pictures[i]);
+      text += u"[Settings]\n"_s + project + u"MusicPath=sound.wav\n"_s;
+      QFile file(f.path(u"job.mrv"_s));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text.toUtf8());
+      file.close();
+      f.window.projectCommands()->openProject(file.fileName());
+      QTRY_VERIFY(!f.window.projectCommands()->isOpening());
+      argv.push_back("--project");
+      argv.push_back(file.fileName().toStdString());
+    }
     f.chooseTarget(f.path(u"window.avi"_s));
     f.page.Button6()->click();
     QCOMPARE(f.texts(MessageKind::Error), QList<QString>{});
 
-    std::vector<std::string> argv = {std::string(MORAVEL_BINARY_DIR) + "/moravel-record",
-                                     "-o", f.path(u"recorder.avi"_s).toStdString(), "-W", "96", "-H", "64", "-t", "250",
-                                     "-d", "32", "-c", "MJPG", "-q", "9000", "-s", f.path(u"sound.wav"_s).toStdString()};
-    for (const QString& picture : pictures) argv.push_back(picture.toStdString());
     const auto run = testing::runProcess(argv);
     QCOMPARE(run.exitCode, 0);
     const QByteArray window = fileBytes(f.path(u"window.avi"_s));
     QVERIFY(!window.isEmpty());
     QVERIFY(window == fileBytes(f.path(u"recorder.avi"_s)));
+    if (project.contains(u"Codec=9"_s) || project.contains(u"Codec=10"_s)) {
+      // The compressor the project names is the one the window offers at that place.
+      const int position = project.contains(u"Codec=9"_s) ? 9 : 10;
+      const auto& offered = f.window.settingsPage()->compressors();
+      QVERIFY(int(offered.size()) > position);
+      QCOMPARE(f.window.job().compressor, offered[std::size_t(position)].code);
+      QVERIFY(f.window.settingsPage()->ComboBox2()->currentText().startsWith(
+          QString::fromStdString(offered[std::size_t(position)].code)));
+    }
+    if (project.contains(u"$64"_s)) QCOMPARE(f.window.job().job.frameTimeMs, 100);
   }
 
   void stopQuestion_data() {

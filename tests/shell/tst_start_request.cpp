@@ -7,10 +7,10 @@
 
 #include "job/pages/pictures_page.h"
 #include "job/pages/settings_page.h"
-#include "job/project/project_commands.h"
+#include "job/commands/project_commands.h"
 #include "shell/main_form.h"
 #include "shell/start_request.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;

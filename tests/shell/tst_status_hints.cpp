@@ -1,6 +1,7 @@
 // Status-bar hints: what moving the pointer over each control does to the panel.
 #include <QtTest>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -8,7 +9,7 @@
 #include "job/pages/job_page.h"
 #include "shell/main_form.h"
 #include "shell/status_hints.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
@@ -114,14 +115,17 @@ class StatusHintsTest : public QObject {
     QCOMPARE(f.window.statusPanel()->text(), QString());
   }
 
+  // Every control the table names is one the window has, and every push button of the window
+  // is in the table: a new button cannot go without a decision on its hint.
   void everyNamedControlExists() {
     Fixture f;
-    for (const QString& name : StatusHints::quietNames()) {
-      QVERIFY2(f.window.findChild<QWidget*>(name) != nullptr, qPrintable(name));
+    const QStringList names = StatusHints::controlNames();
+    for (const QString& name : names) QVERIFY2(f.window.findChild<QWidget*>(name) != nullptr || name == u"MainForm"_s, qPrintable(name));
+    for (const QAbstractButton* button : f.window.findChildren<QAbstractButton*>()) {
+      if (button->objectName().isEmpty() || button->objectName().startsWith(u"qt_"_s) || button->window() != &f.window) continue;
+      if (qobject_cast<const QWidget*>(button->parent()) && button->parentWidget()->objectName() == u"MediaPlayer1"_s) continue;
+      QVERIFY2(names.contains(button->objectName()), qPrintable(button->objectName()));
     }
-    // 27 handlers bound to 39 controls (the window counted with its client area), and the
-    // quiet ones.
-    QCOMPARE(f.window.statusHints()->boundControls(), 39 + int(StatusHints::quietNames().size()));
   }
 };
 

@@ -23,7 +23,7 @@
 #include "shell/program_folder.h"
 #include "shell/start_request.h"
 #include "shell/status_hints.h"
-#include "tests/shell/fake_desktop.h"
+#include "tests/support/fake_desktop.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
@@ -78,10 +78,7 @@ QList<Text> texts() {
       {"tree entry", u"Посетить сайт"_s, u"Visit the website"_s,
        [](Fixture& f) { return f.window.treeView()->topLevelItem(1)->child(2)->text(0); }},
       {"hint", u"Удалить выбранные картинки..."_s, u"Remove the selected pictures..."_s,
-       [](Fixture& f) {
-         f.window.statusHints()->Button10MouseMove();
-         return f.window.statusPanel()->text();
-       }},
+       [](Fixture&) { return StatusHints::hintFor(u"Button10"_s).value_or(QString()); }},
       {"refusal", u"Вы не создали видео файл!"_s, u"You have not created a video file!"_s,
        [](Fixture& f) {
          f.window.PreviewVideo();

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/avi/avi_types.h"
+#include "engine/base/four_cc.h"
 
 namespace moravel::avi {
 

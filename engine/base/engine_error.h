@@ -1,4 +1,4 @@
-// Failures of the writer component. Every failure carries an English message for the user;
+// Failures of the engine, raised by every part of it. Every failure carries an English message for the user;
 // the soundtrack merge raises its own assertion-failure type so that callers can tell a
 // failing service call during the merge from the rest.
 #pragma once

@@ -1,4 +1,4 @@
-#include "job/pages/picture_preview.h"
+#include "job/desktop/picture_preview.h"
 
 #include <QFileInfo>
 #include <QLabel>

@@ -1,0 +1,35 @@
+// The kinds of picture file we read, one row each: the extension, its loader, whether it is
+// converted in a child process, and what the picture-open dialog and messages call it. The
+// loader, the open dialog, drops onto the picture list, the preview and moravel-record's
+// messages all go by this table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace moravel {
+
+class Picture;
+
+struct PictureKind {
+  const char* extension;     // lower case, with its dot
+  const char* name;          // in messages: "JPEG", "BMP", ...
+  const char* dialogFilter;  // the open dialog's own entry for this kind; null: only under "all"
+  bool convertedInChildProcess;
+  std::unique_ptr<Picture> (*load)(std::vector<std::uint8_t> bytes, const std::string& name);
+};
+
+std::span<const PictureKind> pictureKinds();
+
+// The kind of the file at path, by its extension in any letter case; null for none of ours.
+const PictureKind* pictureKindOf(const std::string& path);
+
+// ".jpg, .jpeg, .bmp, .ico, .emf or .wmf"
+std::string pictureExtensionList();
+// "JPEG, BMP, ICO, EMF, WMF": each name once, in table order.
+std::string pictureKindNames();
+
+}  // namespace moravel

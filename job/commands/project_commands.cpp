@@ -1,0 +1,169 @@
+#include "job/commands/project_commands.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include "job/desktop/desktop.h"
+#include "job/desktop/messages.h"
+#include "job/pages/audio_page.h"
+#include "job/pages/pictures_page.h"
+#include "job/project/project_file.h"
+#include "job/run/recording_plan.h"
+
+namespace moravel {
+
+namespace {
+
+constexpr std::int32_t kMaxProjectWidth = 1024;
+constexpr std::int32_t kMaxProjectHeight = 768;
+
+FileDialogRequest projectDialog(FileDialogRequest::Mode mode) {
+  FileDialogRequest request;
+  request.mode = mode;
+  request.filters = {QStringLiteral("Moravel projects (*.mrv)")};
+  request.defaultSuffix = QStringLiteral("mrv");
+  // Asked before a project is overwritten; only existing projects can be opened.
+  request.overwritePrompt = true;
+  request.mustExist = true;
+  request.folderKind = QStringLiteral("project");
+  return request;
+}
+
+}  // namespace
+
+ProjectCommands::ProjectCommands(Desktop& desktop, Window window, QObject* parent)
+    : QObject(parent), desktop_(desktop), window_(std::move(window)), Timer1_(new QTimer(this)) {
+  Timer1_->setObjectName(QStringLiteral("Timer1"));
+  Timer1_->setInterval(1);
+  connect(Timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+bool ProjectCommands::isOpening() const { return Timer1_->isActive(); }
+
+void ProjectCommands::setProjectPath(const QString& path) {
+  if (path == projectPath_) return;
+  projectPath_ = path;
+  emit projectPathChanged(projectPath_);
+}
+
+bool ProjectCommands::writeProject(const QString& path) {
+  try {
+    // The new content replaces the old file only once it is complete on disk.
+    project::saveProjectFile(path.toStdString(), run::projectOf(window_.job));
+    return true;
+  } catch (const std::exception& e) {
+    say(desktop_, &window_.mainWindow, MessageKind::Warning,
+        tr("Проект не сохранен!\n") + QString::fromUtf8(e.what()));
+    return false;
+  }
+}
+
+void ProjectCommands::N16Click() {
+  if (window_.job.job.pictures.empty()) {
+    say(desktop_, &window_.mainWindow, MessageKind::Warning,
+        tr("Сначала выберите картинки,муз.сопровождение,и параметры сжатия видео!"));
+    return;
+  }
+  if (!projectPath_.isEmpty()) {
+    if (writeProject(projectPath_)) window_.audio.Timer3()->start();
+    return;
+  }
+  const QStringList chosen = desktop_.chooseFiles(&window_.mainWindow, projectDialog(FileDialogRequest::Mode::Save));
+  if (!chosen.isEmpty() && !chosen.front().isEmpty()) {
+    setProjectPath(chosen.front());
+    window_.pictures.setFocusEntry(0);
+    if (writeProject(chosen.front())) {
+      desktop_.message(nullptr, applicationTitle(), tr("Проект успешно сохранен"), MessageKind::Information);
+    }
+  }
+  window_.audio.Timer3()->start();
+}
+
+void ProjectCommands::N2Click() {
+  const QStringList chosen = desktop_.chooseFiles(&window_.mainWindow, projectDialog(FileDialogRequest::Mode::OpenOne));
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return;
+  openProject(chosen.front());
+}
+
+void ProjectCommands::openProject(const QString& path) {
+  QWidget& mainWindow = window_.mainWindow;
+  mainWindow.setCursor(Qt::WaitCursor);
+  window_.statusPanel.setText(tr("Загружаю проект..."));
+  const auto refuse = [&](const QString& reason) {
+    mainWindow.unsetCursor();
+    window_.statusPanel.clear();
+    say(desktop_, &mainWindow, MessageKind::Warning, reason);
+  };
+
+  // The file is read and applied to a copy of the job before anything changes, so a project
+  // that cannot be read costs nothing of the job on screen. Values the project lacks keep
+  // the job's.
+  const std::string projectPath = path.toStdString();
+  run::RecordingPlan next = window_.job;
+  try {
+    run::applyProject(next, project::readProjectFile(projectPath), projectPath);
+  } catch (const std::exception& e) {
+    refuse(tr("Проект не загружен!\n") + QString::fromUtf8(e.what()));
+    return;
+  }
+  if (next.job.width > kMaxProjectWidth || next.job.height > kMaxProjectHeight) {
+    refuse(tr("Проект \"%1\" не загружен: размер кадра %2 x %3 больше допустимого (%4 x %5).")
+               .arg(QFileInfo(path).fileName())
+               .arg(next.job.width)
+               .arg(next.job.height)
+               .arg(kMaxProjectWidth)
+               .arg(kMaxProjectHeight));
+    return;
+  }
+
+  // A new opening started while one is under way starts over with the new file.
+  Timer1_->stop();
+  openingPictures_ = std::move(next.job.pictures);
+  next.job.pictures.clear();
+  taken_.clear();
+  taken_.reserve(static_cast<qsizetype>(openingPictures_.size()));
+  window_.job = std::move(next);
+  window_.showJob();
+  setProjectPath(path);
+  openingName_ = QFileInfo(path).fileName();
+  openingName_.chop(4);
+  Timer1_->start();
+  window_.audio.Timer3()->start();
+}
+
+void ProjectCommands::Timer1Timer() {
+  try {
+    takeEntries();
+  } catch (const std::exception&) {
+    // A step that fails is skipped; the next tick goes on with the next entry.
+  }
+}
+
+void ProjectCommands::takeEntries() {
+  QElapsedTimer clock;
+  clock.start();
+  do {
+    const auto next = static_cast<std::size_t>(taken_.size());
+    if (next >= openingPictures_.size()) {
+      finishOpening();
+      return;
+    }
+    taken_.append(QString::fromStdString(openingPictures_[next]));
+  } while (clock.elapsed() < kStepBudgetMs);
+}
+
+void ProjectCommands::finishOpening() {
+  Timer1_->stop();
+  window_.pictures.setPictures(taken_);
+  taken_.clear();
+  openingPictures_.clear();
+  window_.mainWindow.unsetCursor();
+  window_.statusPanel.clear();
+  desktop_.message(&window_.mainWindow, QStringLiteral("Information"),
+                   tr("Проект \"%1\" успешно загружен!").arg(openingName_), MessageKind::Information);
+}
+
+}  // namespace moravel
