@@ -19,4 +19,10 @@ std::string audioFileFailureText(avi::HRESULT code) {
   }
 }
 
+std::string audioFileFailureText(avi::HRESULT code, const std::string& decoderReason) {
+  std::string text = audioFileFailureText(code);
+  if (!decoderReason.empty()) text += " The decoder says: " + decoderReason + ".";
+  return text;
+}
+
 }  // namespace moravel
