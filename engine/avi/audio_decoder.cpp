@@ -205,6 +205,9 @@ AudioDecoder::AudioDecoder(std::shared_ptr<ByteSource> source) : s_(std::make_un
   s.codec->pkt_timebase = st->time_base;
   s.codec->codec_whitelist = av_strdup(kCodecs);
   s.codec->thread_count = 1;
+  // Damaged data is an error, not something to skip silently (a gap in the sound): frames
+  // with a wrong checksum or that do not decode stop the decoding.
+  s.codec->err_recognition = AV_EF_CRCCHECK | AV_EF_EXPLODE;
   if (const int r = avcodec_open2(s.codec.get(), decoder, nullptr); r < 0) {
     throw AudioDecodeError("the " + std::string(decoder->name) + " decoder cannot start (" + errorText(r) + ")", false);
   }
@@ -233,6 +236,16 @@ AudioDecoder::AudioDecoder(std::shared_ptr<ByteSource> source) : s_(std::make_un
 }
 
 AudioDecoder::~AudioDecoder() = default;
+
+std::int64_t AudioDecoder::declaredFrames() const {
+  const AVFormatContext& f = *s_->format;
+  const AVStream& st = *f.streams[s_->stream];
+  // Only a length the file states (not one guessed from the bit rate and the file's size).
+  if (st.duration == AV_NOPTS_VALUE || st.duration <= 0 || f.duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+    return -1;
+  }
+  return av_rescale_q(st.duration, st.time_base, AVRational{1, s_->rate});
+}
 
 int AudioDecoder::channels() const { return s_->channels; }
 int AudioDecoder::rate() const { return s_->rate; }

@@ -35,6 +35,10 @@ class AudioDecoder {
   // The format's name as FFmpeg gives it ("mp3", "flac", ...), for messages.
   std::string codecName() const;
 
+  // The length in sample frames the file itself states (with encoder delay and padding,
+  // which differ by format), or -1 when it states none.
+  std::int64_t declaredFrames() const;
+
   // Up to maxFrames sample frames (channels() 16-bit samples each) into out, or nothing when
   // out is null (skipping them). Returns how many; 0 only at the end of the sound. Throws
   // AudioDecodeError when the data turns out damaged.

@@ -3,6 +3,7 @@
 // Opening decodes the whole file once to learn its exact length (and to refuse a damaged
 // file before anything is recorded); only one decoded frame is held at any time.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -129,6 +130,15 @@ HRESULT openDecodedAudio(std::shared_ptr<ByteSource> source, PAVIFILE* out) {
     for (std::int64_t n; (n = decoder.read(scratch.data(), decoder.rate())) > 0;) {
       frames += n;
       if (frames > kMaxFrames) throw AudioDecodeError("the sound is too long", false);
+    }
+    // A file cut short decodes without error up to its cut; the length it states tells. The
+    // allowance covers encoder delay and padding, which some formats count in that length.
+    const std::int64_t declared = decoder.declaredFrames();
+    if (declared > 0 && frames + std::max<std::int64_t>(decoder.rate() / 10, 4096) < declared) {
+      char text[160];
+      std::snprintf(text, sizeof text, "the file ends early: %.3f s of its %.3f s of sound are there (truncated?)",
+                    static_cast<double>(frames) / decoder.rate(), static_cast<double>(declared) / decoder.rate());
+      throw AudioDecodeError(text, false);
     }
     WAVEFORMATEX wave;
     wave.wFormatTag = WAVE_FORMAT_PCM;

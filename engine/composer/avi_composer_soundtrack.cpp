@@ -50,8 +50,14 @@ void TAviComposer::OpenSoundtrack() {
   avi::PAVIFILE opened = nullptr;
   const avi::HRESULT result = avi::AVIFileOpenA(&opened, WavFileName_, avi::OF_READ);
   if (result != avi::AVIERR_OK) {
+    const std::string reason = avi::lastAudioDecodeReason();
+    if (!reason.empty()) {
+      const std::string text = undecodableSoundtrackText(WavFileName_, reason);
+      WavFileName_.clear();
+      throw EngineError(text);
+    }
     WavFileName_.clear();
-    throw EngineError(audioFileFailureText(result, avi::lastAudioDecodeReason()));
+    throw EngineError(audioFileFailureText(result));
   }
   // The source stream and file are released on every path; the editable copy keeps the
   // audio reachable.
