@@ -1,5 +1,6 @@
 // PNG pictures through libspng: every colour type and bit depth (16-bit ones reduced to 8),
-// palette and tRNS transparency. A plain (not interlaced) opaque picture is decoded row by
+// palette and tRNS transparency. Like Qt's own PNG reader and FFmpeg's, it leaves a gAMA
+// chunk's gamma unapplied (files of today are sRGB, where it changes nothing). A plain (not interlaced) opaque picture is decoded row by
 // row and shrunk to the size drawn as the rows arrive; interlaced ones and ones with
 // transparency are decoded whole.
 #include <spng.h>
