@@ -204,7 +204,8 @@ TEST_F(PictureFormats, TheSnifferTellsEveryKindByItsFirstBytes) {
   const std::string emf = std::string("\x01\0\0\0", 4) + std::string(36, '\0') + " EMF";
   for (const Case& c : {Case{"\xFF\xD8\xFF\xE0", PictureKind::Jpeg}, Case{"\x89PNG\r\n\x1A\n", PictureKind::Png},
                         Case{"GIF89a", PictureKind::Gif}, Case{"GIF87a", PictureKind::Gif},
-                        Case{"RIFF\x10\0\0\0WEBPVP8 ", PictureKind::WebP}, Case{"RIFF\x10\0\0\0WAVEfmt ", PictureKind::Unknown},
+                        Case{std::string("RIFF\x10\0\0\0WEBPVP8 ", 16), PictureKind::WebP},
+                        Case{std::string("RIFF\x10\0\0\0WAVEfmt ", 16), PictureKind::Unknown},
                         Case{std::string("II*\0", 4), PictureKind::Tiff}, Case{std::string("MM\0*", 4), PictureKind::Tiff},
                         Case{std::string("II+\0", 4), PictureKind::Tiff}, Case{"BM", PictureKind::Bitmap},
                         Case{emf, PictureKind::Emf}, Case{"\xD7\xCD\xC6\x9A", PictureKind::Wmf},
