@@ -114,7 +114,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::string usageText() {
   return R"(Usage: moravel-record [options] -o OUT.avi PICTURE...
        moravel-record [options] -o OUT.avi --project JOB.mrv
-Records still pictures (JPEG, BMP, ICO, EMF, WMF) into an AVI video, one frame per picture.
+Records still pictures (JPEG, PNG, HEIC/HEIF, AVIF, WebP, GIF, TIFF, BMP, ICO, EMF, WMF) into
+an AVI video, one frame per picture, with a soundtrack (WAV, MP3, FLAC, Ogg Vorbis, Opus, M4A).
 
   -o, --output FILE        the AVI to write (required)
   -W, --width N            frame width in pixels (default 800)
@@ -123,7 +124,7 @@ Records still pictures (JPEG, BMP, ICO, EMF, WMF) into an AVI video, one frame p
   -d, --depth BITS         1, 4, 8, 24 or 32 (default 24)
   -c, --compressor CODE    four-character compressor code (default: none, uncompressed)
   -q, --quality N          0..10000 (default 5000)
-  -s, --soundtrack WAV     soundtrack file
+  -s, --soundtrack FILE    soundtrack: .wav, .mp3, .flac, .ogg, .oga, .opus or .m4a
       --project JOB.mrv    take pictures and settings from a project; options override them
       --center             centre each picture on black at its natural size instead of stretching
       --scratch            write through the scratch file and the save step instead of on the fly
