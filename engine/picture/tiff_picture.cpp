@@ -1,6 +1,7 @@
 // TIFF pictures through libtiff: the first page, in strips or tiles, 8 or 16 bits a sample,
 // grey, palette, RGB, CMYK or YCbCr, with or without alpha, turned upright as its
-// Orientation tag says. Decoded whole (libtiff's RGBA reader) each time it is drawn.
+// Orientation tag says. Decoded whole (libtiff's RGBA reader; 16-bit CMYK, which it does not
+// take, by our own loop over libtiff's rows or tiles) each time it is drawn.
 #include <tiffio.h>
 
 #include <cstdarg>
@@ -82,7 +83,56 @@ struct TiffFacts {
   QSize stored;
   int orientation = 1;
   bool opaque = true;
+  int cmykSamples = 0;  // 16-bit CMYK, samples a pixel: read by cmyk16Image (libtiff's RGBA reader takes 8 bits only)
 };
+
+// CMYK samples (0 to 255) as RGB, as libtiff's RGBA reader turns 8-bit CMYK.
+QRgb cmykToRgb(int c, int m, int y, int k) {
+  const int w = 255 - k;
+  return qRgb(w * (255 - c) / 255, w * (255 - m) / 255, w * (255 - y) / 255);
+}
+
+// A 16-bit CMYK picture (samples interleaved, in strips or tiles) as RGB, rows as stored.
+QImage cmyk16Image(TIFF* tif, const TiffFacts& facts, const std::string& name) {
+  const int width = facts.stored.width(), height = facts.stored.height(), spp = facts.cmykSamples;
+  QImage image(facts.stored, QImage::Format_RGB32);
+  if (image.isNull()) failPicture(name, "not enough memory for the picture");
+  image.fill(Qt::white);
+  const auto put = [&](const std::uint16_t* in, int x0, int row, int count) {
+    if (row < 0 || row >= height) return;
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(row));
+    for (int i = 0; i < count && x0 + i < width; ++i) {
+      const std::uint16_t* p = in + static_cast<std::ptrdiff_t>(i) * spp;
+      out[x0 + i] = cmykToRgb(p[0] >> 8, p[1] >> 8, p[2] >> 8, p[3] >> 8);
+    }
+  };
+  const auto damaged = [&] { failPicture(name, "the TIFF data cannot be decoded (damaged data)"); };
+  if (TIFFIsTiled(tif)) {
+    std::uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    const tmsize_t tileBytes = TIFFTileSize(tif);
+    if (tw == 0 || th == 0 || tileBytes < static_cast<tmsize_t>(tw) * th * spp * 2) damaged();
+    std::vector<std::uint16_t> tile(static_cast<std::size_t>(tileBytes) / 2 + 1);
+    for (std::uint32_t y = 0; y < static_cast<std::uint32_t>(height); y += th) {
+      for (std::uint32_t x = 0; x < static_cast<std::uint32_t>(width); x += tw) {
+        if (TIFFReadTile(tif, tile.data(), x, y, 0, 0) < 0) damaged();
+        for (std::uint32_t r = 0; r < th; ++r) {
+          put(tile.data() + static_cast<std::size_t>(r) * tw * spp, static_cast<int>(x), static_cast<int>(y + r), static_cast<int>(tw));
+        }
+      }
+    }
+  } else {
+    const tmsize_t lineBytes = TIFFScanlineSize(tif);
+    if (lineBytes < static_cast<tmsize_t>(width) * spp * 2) damaged();
+    std::vector<std::uint16_t> line(static_cast<std::size_t>(lineBytes) / 2 + 1);
+    for (int y = 0; y < height; ++y) {
+      if (TIFFReadScanline(tif, line.data(), static_cast<std::uint32_t>(y), 0) < 0) damaged();
+      put(line.data(), 0, y, width);
+    }
+  }
+  return image;
+}
 
 class RgbaImage {
  public:
@@ -111,6 +161,7 @@ class TiffPicture final : public DecodedPicture {
     MemoryFile file{&bytes(), 0, {}};
     const auto tif = openTiff(file);
     if (!tif) fail("the TIFF data cannot be decoded (" + file.error + ")");
+    if (facts_.cmykSamples > 0) return turnUpright(cmyk16Image(tif.get(), facts_, name()), facts_.orientation);
     char message[1024] = {};
     RgbaImage rgba(tif.get(), message);
     if (!rgba.ok()) fail(std::string("the TIFF picture cannot be decoded (") + message + ")");
@@ -158,6 +209,17 @@ std::unique_ptr<Picture> loadTiffPicture(std::vector<std::uint8_t> bytes, const 
     facts.stored = QSize(static_cast<int>(w), static_cast<int>(h));
     facts.orientation = orientation >= 1 && orientation <= 8 ? orientation : 1;
     facts.opaque = extra == 0;
+    std::uint16_t photometric = 0, bits = 0, samples = 0, planar = 0, inks = 0;
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_INKSET, &inks);
+    if (photometric == PHOTOMETRIC_SEPARATED && bits == 16 && samples >= 4 && samples <= 8 &&
+        planar == PLANARCONFIG_CONTIG && inks == INKSET_CMYK) {
+      facts.cmykSamples = samples;
+      facts.opaque = true;  // drawn without its extra samples
+    }
   }
   return std::make_unique<TiffPicture>(std::move(bytes), name, facts);
 }
