@@ -79,7 +79,9 @@ class PngPicture final : public DecodedPicture {
     if (const int e = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &needed)) fail(reason(e));
     if (needed != size) fail("the PNG picture has an unexpected row size");
     if (const int e = spng_decode_image(ctx, image.bits(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) fail(reason(e));
-    return image.convertToFormat(isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    // In place: both formats hold 32 bits a pixel.
+    image.convertTo(isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    return image;
   }
 
   bool interlaced_;

@@ -179,8 +179,8 @@ class TiffPicture final : public DecodedPicture {
     if (!TIFFRGBAImageGet(&img, reinterpret_cast<std::uint32_t*>(image.bits()), img.width, img.height)) {
       fail("the TIFF data cannot be decoded (" + (file.error.empty() ? std::string("damaged data") : file.error) + ")");
     }
-    return turnUpright(image.convertToFormat(isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied),
-                       facts_.orientation);
+    image.convertTo(isOpaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);  // in place
+    return facts_.orientation == 1 ? image : turnUpright(image, facts_.orientation);
   }
 
  private:
