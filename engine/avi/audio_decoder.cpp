@@ -64,6 +64,7 @@ struct AudioDecoder::State {
   std::unique_ptr<AVFrame, FrameFree> frame{av_frame_alloc()};
   std::unique_ptr<AVPacket, PacketFree> packet{av_packet_alloc()};
   int stream = -1;
+  int inChannels = 0;  // what the decoder gave when opened, and the converter was made for
   int channels = 0;
   int rate = 0;
   AVSampleFormat inFormat = AV_SAMPLE_FMT_NONE;
@@ -110,7 +111,10 @@ struct AudioDecoder::State {
   // Converts the decoded frame into pending samples.
   void convert() {
     const AVFrame& f = *frame;
-    if (f.format != inFormat || f.sample_rate != rate || f.ch_layout.nb_channels != codec->ch_layout.nb_channels) {
+    // The decoder may change its own idea of the format midway (a damaged or crafted file); the
+    // converter was made for the first one.
+    if (f.format != inFormat || f.sample_rate != rate || f.ch_layout.nb_channels != inChannels || f.nb_samples < 0 ||
+        f.extended_data == nullptr) {
       damaged("the sound changes its format midway");
     }
     const int out = swr_get_out_samples(swr.get(), f.nb_samples);
@@ -212,6 +216,7 @@ AudioDecoder::AudioDecoder(std::shared_ptr<ByteSource> source) : s_(std::make_un
     throw AudioDecodeError("the " + std::string(decoder->name) + " decoder cannot start (" + errorText(r) + ")", false);
   }
   const int inChannels = s.codec->ch_layout.nb_channels;
+  s.inChannels = inChannels;
   s.rate = s.codec->sample_rate;
   s.inFormat = s.codec->sample_fmt;
   if (inChannels < 1 || inChannels > kMaxChannels || s.rate < 1 || s.rate > kMaxRate || s.inFormat == AV_SAMPLE_FMT_NONE) {

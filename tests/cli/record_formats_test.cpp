@@ -230,7 +230,10 @@ TEST(RecorderFormats, DamagedSoundtracksAreRefusedWithTheDecodersReason) {
   };
   for (const Case& c : {Case{dir + "/cut.mp3", "cannot be decoded: the file ends early: 2.0"},
                         Case{dir + "/bad.flac", "cannot be decoded: the flac data is damaged after 1."},
-                        Case{dir + "/noise.mp3", ""}}) {
+                        Case{dir + "/noise.mp3", ""},
+                        // Frames with another channel count than the stream's header gives.
+                        Case{testing::media("flac-testbench/faulty/04 - wrong number of channels.flac"),
+                             "cannot be decoded: the flac data is damaged after 0.000 s of sound (the sound changes its format midway)"}}) {
     for (const bool scratch : {false, true}) {
       std::vector<std::string> args = {"-o", dir + "/out.avi", "-s", c.file, picture};
       if (scratch) args.push_back("--scratch");
