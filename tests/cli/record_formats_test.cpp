@@ -157,6 +157,7 @@ struct SoundCase {
   std::vector<std::string> encode;  // ffmpeg's output options
   int channels;                     // in the video: the source's, mixed down to stereo
   int rate;
+  bool cover = false;               // with the album cover as an attached picture, as players tag songs
 };
 
 TEST(RecorderFormats, CompressedSoundtracksHoldExactlyTheSamplesFfmpegDecodes) {
@@ -173,14 +174,20 @@ TEST(RecorderFormats, CompressedSoundtracksHoldExactlyTheSamplesFfmpegDecodes) {
       {"opus.ogg", {"-ac", "1", "-ar", "48000", "-c:a", "libopus"}, 1, 48000},
       {"aac.m4a", {"-ac", "2", "-c:a", "aac"}, 2, 44100},
       {"alac.m4a", {"-ac", "2", "-c:a", "alac"}, 2, 44100},
+      {"cover.mp3", {"-ac", "2", "-c:a", "libmp3lame"}, 2, 44100, true},
+      {"cover.m4a", {"-ac", "2", "-c:a", "aac"}, 2, 44100, true},
   };
   for (const SoundCase& c : cases) {
     SCOPED_TRACE(c.file);
     const std::string song = dir + "/" + c.file;
     std::vector<std::string> make = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", tone};
     make.insert(make.end(), c.encode.begin(), c.encode.end());
-    make.push_back(song);
+    make.push_back(c.cover ? dir + "/plain_" + c.file : song);
     run(make);
+    if (c.cover) {
+      run({"ffmpeg", "-v", "error", "-y", "-i", dir + "/plain_" + c.file, "-i", picture, "-map", "0", "-map", "1", "-c:a",
+           "copy", "-c:v", "png", "-disposition:v", "attached_pic", song});
+    }
     const auto expected = ffmpegSamples(song, c.channels);
     ASSERT_GT(expected.size(), 100000u);
     for (const bool scratch : {false, true}) {
