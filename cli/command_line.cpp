@@ -113,7 +113,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::string usageText() {
   return R"(Usage: moravel-record [options] -o OUT.avi PICTURE...
        moravel-record [options] -o OUT.avi --project JOB.mrv
-Records still pictures ()" + pictureKindNames() + R"() into an AVI video, one frame per picture.
+Records still pictures ()" + pictureKindNames() + R"() into a video, one frame per picture,
+with a soundtrack (WAV, MP3, FLAC, Ogg Vorbis, Opus, M4A).
 An option not given takes the value a new job has in the window (shown as "default").
 Numbers may be written in hexadecimal after "$" or "0x".
 
@@ -124,7 +125,7 @@ Numbers may be written in hexadecimal after "$" or "0x".
   -d, --depth BITS         1, 4, 8, 24 or 32 (default 32)
   -c, --compressor CODE    four-character compressor code (default: none, uncompressed)
   -q, --quality N          0..10000 (default 9000)
-  -s, --soundtrack WAV     soundtrack file
+  -s, --soundtrack FILE    soundtrack: .wav, .mp3, .flac, .ogg, .oga, .opus or .m4a
       --project JOB.mrv    take pictures and settings from a project; options override them
       --center             centre each picture on black at its natural size instead of stretching
       --scratch            write through the scratch file and the save step instead of on the fly

@@ -56,7 +56,7 @@ run::RecordingPlan planFor(const CommandLine& line) {
   if (line.soundtrack) plan.job.soundtrack = *line.soundtrack;
   if (line.fitSoundtrack) {
     if (plan.job.soundtrack.empty()) {
-      throw run::RecordingError("--fit-soundtrack needs a soundtrack: name one with -s WAV or in the project");
+      throw run::RecordingError("--fit-soundtrack needs a soundtrack: name one with -s FILE or in the project");
     }
     if (!plan.job.pictures.empty()) {
       plan.job.frameTimeMs =

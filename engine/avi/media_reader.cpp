@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/avi/audio_decoder.h"
 #include "engine/avi/avi_reader.h"
 #include "engine/avi/read_core.h"
 #include "engine/base/riff_bytes.h"
@@ -103,14 +104,14 @@ HRESULT openMediaForReading(std::shared_ptr<ByteSource> source, PAVIFILE* out) {
   std::uint8_t head[12] = {};
   const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(size, 12));
   if (have > 0 && !source->readAt(0, head, have)) return AVIERR_FILEREAD;
-  // Nothing, or a cut-off start of a RIFF file, is a damaged file; anything else that is
-  // no RIFF WAVE or AVI is a type we have no reader for.
+  // Nothing, or a cut-off start of a RIFF file, is a damaged file; a RIFF file that is no
+  // WAVE or AVI is a type we have no reader for; anything else may be compressed sound.
   const std::uint8_t riff[4] = {'R', 'I', 'F', 'F'};
-  if (have < 12) {
-    return std::equal(head, head + std::min<std::size_t>(have, 4), riff) ? AVIERR_BADFORMAT
-                                                                         : REGDB_E_CLASSNOTREG;
-  }
-  if (!std::equal(head, head + 4, riff)) return REGDB_E_CLASSNOTREG;
+  setAudioDecodeReason({});
+  if (have == 0) return AVIERR_BADFORMAT;
+  const bool isRiff = std::equal(head, head + std::min<std::size_t>(have, 4), riff);
+  if (have < 12 && isRiff) return AVIERR_BADFORMAT;
+  if (!isRiff) return openDecodedAudio(std::move(source), out);
   const FOURCC form = getU32(head + 8);
   auto core = std::make_shared<ReadCore>(std::move(source));
   HRESULT r = REGDB_E_CLASSNOTREG;

@@ -19,4 +19,14 @@ std::string audioFileFailureText(avi::HRESULT code) {
   }
 }
 
+std::string undecodableSoundtrackText(const std::string& path, const std::string& reason) {
+  return "The soundtrack \"" + path + "\" cannot be decoded: " + reason;
+}
+
+std::string audioFileFailureText(avi::HRESULT code, const std::string& decoderReason) {
+  std::string text = audioFileFailureText(code);
+  if (!decoderReason.empty()) text += " The decoder says: " + decoderReason + ".";
+  return text;
+}
+
 }  // namespace moravel

@@ -22,6 +22,10 @@
 
 namespace moravel {
 
+// The extensions a soundtrack may have, lower case with the dot: WAV, MP3, FLAC, Ogg
+// (Vorbis or Opus), Opus and M4A (AAC or ALAC).
+const std::vector<std::string>& soundtrackExtensions();
+
 class Picture;
 class TAviComposer;
 
@@ -63,7 +67,9 @@ class TAviComposer {
   TPixelFormat pixelFormat() const { return PixelFormat_; }
   void setPixelFormat(TPixelFormat value);  // "Pixelformat not supported"
   const std::string& wavFileName() const { return WavFileName_; }
-  void setWavFileName(const std::string& path);  // soundtrack
+  // The soundtrack: a WAV file (stored as it is) or compressed sound (decoded to 16-bit PCM);
+  // the name must carry one of soundtrackExtensions(). Throws EngineError otherwise.
+  void setWavFileName(const std::string& path);
 
   // --- the job ---
   void BeginVideo();

@@ -7,6 +7,8 @@
 #include <source_location>
 #include <string>
 
+#include "engine/avi/avi_reader.h"
+#include "engine/composer/audio_file_messages.h"
 #include "engine/composer/silence.h"
 
 namespace moravel {
@@ -43,7 +45,12 @@ struct Clip {
 
 void openClip(const std::string& path, Clip& clip) {
   avi::PAVIFILE file = nullptr;
-  check(avi::AVIFileOpenA(&file, path, avi::OF_READ), "FileOpen failed. Err: $");
+  const avi::HRESULT opened = avi::AVIFileOpenA(&file, path, avi::OF_READ);
+  // Compressed sound that does not decode: the decoder's reason, with the file's name.
+  if (opened != avi::AVIERR_OK && !avi::lastAudioDecodeReason().empty()) {
+    throw EngineError(undecodableSoundtrackText(path, avi::lastAudioDecodeReason()));
+  }
+  check(opened, "FileOpen failed. Err: $");
   clip.file.reset(file);
   avi::PAVISTREAM stream = nullptr;
   check(avi::AVIFileGetStream(file, &stream, avi::streamtypeAUDIO, 0), "GetStream failed. Err: $");

@@ -50,6 +50,21 @@ const PictureKind& pictureKind(const std::string& name) {
                                 : "the extension \"" + lowerCase(name.substr(dot)) + "\" is not supported; " + allowed);
 }
 
+// The kind the content shows, falling back to the extension's where the first bytes say too
+// little. A metafile is converted in a child process only when its name says so (the
+// recording plans that by name), so one under another name is refused.
+const PictureKind& contentKind(const std::uint8_t* data, std::size_t size, const PictureKind& byExtension,
+                               const std::string& name) {
+  const PictureKind* sniffed = sniffPictureKind(data, size);
+  if (sniffed == nullptr) return byExtension;
+  if (sniffed->convertedInChildProcess && !byExtension.convertedInChildProcess) {
+    failPicture(name, std::string("the file is really ") +
+                          (std::string(sniffed->name) == "EMF" ? "an enhanced metafile" : "a plain metafile") +
+                          "; metafiles are read only when named .emf or .wmf");
+  }
+  return *sniffed;
+}
+
 }  // namespace
 
 void failPicture(const std::string& name, const std::string& reason) {
@@ -70,9 +85,9 @@ std::unique_ptr<Picture> Picture::load(const std::string& path) {
   // bad one is refused before the rest is read.
   std::vector<std::uint8_t> bytes;
   std::uint64_t needed = file.size;
-  if (std::string(kind.extension) == ".bmp") {
-    readInto(file.fd.get(), bytes, std::min<std::uint64_t>(file.size, kHeadBytes), path);
-    if (!bytes.empty()) needed = std::min(file.size, bitmapBytesNeeded(bytes, file.size, path));
+  readInto(file.fd.get(), bytes, std::min<std::uint64_t>(file.size, kHeadBytes), path);
+  if (!bytes.empty() && std::string(contentKind(bytes.data(), bytes.size(), kind, path).name) == "BMP") {
+    needed = std::min(file.size, bitmapBytesNeeded(bytes, file.size, path));
   }
   readInto(file.fd.get(), bytes, needed, path);
   return loadFromMemory(std::move(bytes), path);
@@ -85,9 +100,17 @@ bool Picture::loadsInChildProcess(const std::string& path) {
 
 std::unique_ptr<Picture> Picture::loadFromMemory(std::vector<std::uint8_t> bytes,
                                                  const std::string& name) {
-  const PictureKind& kind = pictureKind(name);
+  const PictureKind& byExtension = pictureKind(name);
   if (bytes.empty()) failPicture(name, "the file is empty");
-  return kind.load(std::move(bytes), name);
+  const PictureKind& kind = contentKind(bytes.data(), bytes.size(), byExtension, name);
+  if (kind.load == byExtension.load) return kind.load(std::move(bytes), name);
+  // A picture under another kind's extension: its messages say what it really is.
+  try {
+    return kind.load(std::move(bytes), name);
+  } catch (const EngineError& e) {
+    throw EngineError(std::string(e.what()) + " (the file holds a " + kind.name + " picture, whatever its name says)");
+  }
 }
+
 
 }  // namespace moravel

@@ -1,4 +1,5 @@
-// A loaded picture: JPEG, bitmap, icon, enhanced or plain metafile. It knows its natural
+// A loaded picture: JPEG, PNG, HEIF/AVIF, WebP, GIF, TIFF, bitmap, icon, enhanced or plain
+// metafile. It knows its natural
 // width and height without being fully decoded, and draws itself scaled into any rectangle of
 // a 32-bit canvas; parts of that rectangle outside the canvas are never decoded or drawn where
 // the format allows it.
@@ -20,15 +21,17 @@ class Picture {
   Picture(const Picture&) = delete;
   Picture& operator=(const Picture&) = delete;
 
-  // Reads the file and picks the loader by its extension, ignoring letter case: ".jpg",
-  // ".jpeg", ".bmp", ".ico", ".emf", ".wmf". Throws EngineError naming the file and the reason
-  // (unknown extension, unreadable file, content that is not a picture of that kind).
+  // Reads the file and picks the loader by its content (sniffPictureKind); the extension,
+  // in any letter case, must be one of the picture-kind table's and decides only for kinds whose
+  // first bytes say too little. Throws EngineError naming the file and the reason (unknown
+  // extension, unreadable file, content that is not a picture we can read).
   static std::unique_ptr<Picture> load(const std::string& path);
   // The same from bytes already in memory; name supplies the extension and the name that
   // messages show.
   static std::unique_ptr<Picture> loadFromMemory(std::vector<std::uint8_t> bytes,
                                                  const std::string& name);
-  // True for the kinds whose loading forks a child process (metafiles). A fork copies only
+  // True for the kinds whose loading forks a child process (metafiles, by the extension; a
+  // metafile under another extension is refused). A fork copies only
   // the calling thread, so such a picture must be loaded while no other thread of ours is
   // inside a library that might hold a lock the child needs.
   static bool loadsInChildProcess(const std::string& path);

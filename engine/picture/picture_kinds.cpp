@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/picture/picture_loaders.h"
+#include "engine/picture/picture_sniffing.h"
 
 namespace moravel {
 
@@ -23,14 +24,40 @@ std::unique_ptr<Picture> emf(std::vector<std::uint8_t> bytes, const std::string&
 std::unique_ptr<Picture> wmf(std::vector<std::uint8_t> bytes, const std::string& name) {
   return loadWmfPicture(bytes, name);
 }
+std::unique_ptr<Picture> png(std::vector<std::uint8_t> bytes, const std::string& name) {
+  return loadPngPicture(std::move(bytes), name);
+}
+std::unique_ptr<Picture> webp(std::vector<std::uint8_t> bytes, const std::string& name) {
+  return loadWebpPicture(std::move(bytes), name);
+}
+std::unique_ptr<Picture> tiff(std::vector<std::uint8_t> bytes, const std::string& name) {
+  return loadTiffPicture(std::move(bytes), name);
+}
+std::unique_ptr<Picture> gif(std::vector<std::uint8_t> bytes, const std::string& name) {
+  return loadGifPicture(std::move(bytes), name);
+}
+std::unique_ptr<Picture> heif(std::vector<std::uint8_t> bytes, const std::string& name) {
+  return loadHeifPicture(std::move(bytes), name);
+}
 
-constexpr std::array<PictureKind, 6> kKinds = {{
+// The kinds of the first rows keep their places in the open dialog; those after them came
+// later. A kind with several extensions has its filter on its first row.
+constexpr std::array<PictureKind, 15> kKinds = {{
     {".jpg", "JPEG", "JPEG(*.jpg)", false, jpeg},
     {".jpeg", "JPEG", "JPEG Image File (*.jpeg)", false, jpeg},
     {".bmp", "BMP", "Bitmap (*.bmp)", false, bitmap},
     {".ico", "ICO", nullptr, false, icon},
     {".emf", "EMF", "*.emf", true, emf},
     {".wmf", "WMF", "*.wmf", true, wmf},
+    {".png", "PNG", "PNG (*.png)", false, png},
+    {".heic", "HEIF", "HEIC/HEIF (*.heic *.heif *.hif)", false, heif},
+    {".heif", "HEIF", nullptr, false, heif},
+    {".hif", "HEIF", nullptr, false, heif},
+    {".avif", "AVIF", "AVIF (*.avif)", false, heif},
+    {".webp", "WebP", "WebP (*.webp)", false, webp},
+    {".gif", "GIF", "GIF (*.gif)", false, gif},
+    {".tif", "TIFF", "TIFF (*.tif *.tiff)", false, tiff},
+    {".tiff", "TIFF", nullptr, false, tiff},
 }};
 
 std::string lowerExtension(const std::string& path) {
@@ -52,6 +79,18 @@ const PictureKind* pictureKindOf(const std::string& path) {
     if (ext == kind.extension) return &kind;
   }
   return nullptr;
+}
+
+const PictureKind* pictureKindNamed(const std::string& name) {
+  for (const PictureKind& kind : kKinds) {
+    if (name == kind.name) return &kind;
+  }
+  return nullptr;
+}
+
+const PictureKind* sniffPictureKind(const std::uint8_t* data, std::size_t size) {
+  const char* name = sniffPictureKindName(data, size);
+  return name == nullptr ? nullptr : pictureKindNamed(name);
 }
 
 std::string pictureExtensionList() {

@@ -27,6 +27,12 @@ std::span<const PictureKind> pictureKinds();
 // The kind of the file at path, by its extension in any letter case; null for none of ours.
 const PictureKind* pictureKindOf(const std::string& path);
 
+// The first row named name ("PNG"); null for none.
+const PictureKind* pictureKindNamed(const std::string& name);
+// The kind the first bytes of a file show (at least 64 of them where the file has them); null
+// when they match no signature we know (icons and plain metafiles without their placeable
+// header say too little: their extension decides).
+const PictureKind* sniffPictureKind(const std::uint8_t* data, std::size_t size);
 // ".jpg, .jpeg, .bmp, .ico, .emf or .wmf"
 std::string pictureExtensionList();
 // "JPEG, BMP, ICO, EMF, WMF": each name once, in table order.

@@ -20,5 +20,13 @@ std::uint64_t bitmapBytesNeeded(const std::vector<std::uint8_t>& head, std::uint
 std::unique_ptr<Picture> loadIconPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
 std::unique_ptr<Picture> loadEmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
 std::unique_ptr<Picture> loadWmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name);
+// The kinds below keep the file's bytes and decode them each time they are drawn, at the size
+// drawn where the library can shrink while decoding.
+std::unique_ptr<Picture> loadPngPicture(std::vector<std::uint8_t> bytes, const std::string& name);
+std::unique_ptr<Picture> loadWebpPicture(std::vector<std::uint8_t> bytes, const std::string& name);
+std::unique_ptr<Picture> loadTiffPicture(std::vector<std::uint8_t> bytes, const std::string& name);
+std::unique_ptr<Picture> loadGifPicture(std::vector<std::uint8_t> bytes, const std::string& name);
+// HEIF and AVIF: the primary image, turned and mirrored as the file says.
+std::unique_ptr<Picture> loadHeifPicture(std::vector<std::uint8_t> bytes, const std::string& name);
 
 }  // namespace moravel

@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "engine/avi/avi_reader.h"
 #include "engine/composer/audio_file_messages.h"
 
 namespace moravel::audio {
@@ -26,7 +27,7 @@ constexpr std::int32_t kMaxFormatBytes = 0x10000;
 // The engine's texts for a file that does not open or read say "disk error" for every cause;
 // the system's reason (no such file, no permission, a folder) is what the user can act on.
 std::string openFailureText(const std::string& path, avi::HRESULT code) {
-  std::string text = audioFileFailureText(code);
+  std::string text = audioFileFailureText(code, avi::lastAudioDecodeReason());
   if (code != avi::AVIERR_FILEOPEN && code != avi::AVIERR_FILEREAD) return text;
   int cause = 0;
   struct stat st {};

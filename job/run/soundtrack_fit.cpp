@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/avi/avi_handles.h"
+#include "engine/avi/avi_reader.h"
 #include "engine/composer/audio_file_messages.h"
 #include "job/run/recording_run.h"
 
@@ -18,7 +19,7 @@ namespace {
 std::int64_t soundtrackLengthMs(const std::string& path) {
   avi::PAVIFILE opened = nullptr;
   const avi::HRESULT result = avi::AVIFileOpenA(&opened, path, avi::OF_READ);
-  if (result != avi::AVIERR_OK) cannotRead(path, audioFileFailureText(result));
+  if (result != avi::AVIERR_OK) cannotRead(path, audioFileFailureText(result, avi::lastAudioDecodeReason()));
   const avi::FileHandle file(opened);
   avi::PAVISTREAM found = nullptr;
   if (avi::AVIFileGetStream(file.get(), &found, avi::streamtypeAUDIO, 0) != avi::AVIERR_OK) {

@@ -64,15 +64,25 @@ TEST_F(PictureLoading, RefusesWhatItCannotLoadNamingTheFileAndTheReason) {
   }
 }
 
-TEST_F(PictureLoading, ContentThatDoesNotMatchTheExtensionFailsCleanly) {
+TEST_F(PictureLoading, TheContentDecidesTheKindAndMessagesSayWhatItIs) {
   const auto jpeg = fileBytes(media("libjpeg-turbo/testorig.jpg"));
   const auto bmp = fileBytes(media("pillow/bmp-bmpsuite/g/rgb24.bmp"));
-  struct Case { const std::vector<std::uint8_t>* bytes; std::string name; };
-  for (const Case& c : {Case{&bmp, "photo.jpg"}, Case{&jpeg, "picture.bmp"}, Case{&jpeg, "icon.ico"},
-                        Case{&jpeg, "drawing.emf"}, Case{&bmp, "drawing.wmf"}}) {
-    const std::string message = failureOf([&] { Picture::loadFromMemory(*c.bytes, c.name); });
-    EXPECT_NE(message.find("\"" + c.name + "\""), std::string::npos) << c.name << ": " << message;
+  const auto png = fileBytes(media("pngsuite/basn2c08.png"));
+  struct Case { const std::vector<std::uint8_t>* bytes; std::string name; int width; };
+  for (const Case& c : {Case{&bmp, "photo.jpg", 127}, Case{&jpeg, "picture.bmp", 227}, Case{&jpeg, "icon.ico", 227},
+                        Case{&jpeg, "drawing.emf", 227}, Case{&bmp, "drawing.wmf", 127}, Case{&png, "shot.jpg", 32},
+                        Case{&png, "shot.heic", 32}}) {
+    EXPECT_EQ(Picture::loadFromMemory(*c.bytes, c.name)->width(), c.width) << c.name;
   }
+  // A damaged PNG named .jpg: the message names the file and what it really holds.
+  std::vector<std::uint8_t> damaged(png.begin(), png.begin() + 20);
+  const std::string message = failureOf([&] { Picture::loadFromMemory(damaged, "photo.jpg"); });
+  EXPECT_NE(message.find("\"photo.jpg\""), std::string::npos) << message;
+  EXPECT_NE(message.find("holds a PNG picture"), std::string::npos) << message;
+  // A metafile is converted in a child process only under its own extension.
+  const auto emf = fileBytes(media("pillow/metafile/drawing.emf"));
+  const std::string refused = failureOf([&] { Picture::loadFromMemory(emf, "drawing.png"); });
+  EXPECT_NE(refused.find("really an enhanced metafile"), std::string::npos) << refused;
 }
 
 // Loads and draws every picture of a sample folder in both placements.

@@ -222,15 +222,18 @@ TEST(SoundtrackMerge, AClipWithoutFixedSampleSizeIsRefused) {
   EXPECT_EQ(streams[0].at("nb_read_frames"), "3");
 }
 
-TEST(SoundtrackName, OnlyWavFilesAreAccepted) {
+TEST(SoundtrackName, OnlySoundFileExtensionsAreAccepted) {
   TAviComposer writer(1920, 1080);
   struct Case {
     std::string path;
     bool accepted;
   };
-  const Case cases[] = {{"/music/song.wav", true}, {"/music/SONG.WAV", true},  {"/music/song.Wav", true},
-                        {"/music/song.mp3", false}, {"/music/song", false},     {"/music/song.wav.mp3", false},
-                        {"/music.wav/song", false}, {"/music/.wav", true},      {"", true}};
+  const Case cases[] = {{"/music/song.wav", true},  {"/music/SONG.WAV", true},    {"/music/song.Wav", true},
+                        {"/music/song.mp3", true},  {"/music/song.FLAC", true},   {"/music/song.ogg", true},
+                        {"/music/song.oga", true},  {"/music/song.opus", true},   {"/music/song.m4a", true},
+                        {"/music/song.mp4", false}, {"/music/song.txt", false},   {"/music/song", false},
+                        {"/music/song.mp3.txt", false}, {"/music.mp3/song", false}, {"/music/.wav", true},
+                        {"", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     writer.setWavFileName("/before/old.wav");
@@ -240,7 +243,7 @@ TEST(SoundtrackName, OnlyWavFilesAreAccepted) {
       EXPECT_EQ(writer.wavFileName(), c.path);
     } catch (const EngineError& e) {
       EXPECT_FALSE(c.accepted);
-      EXPECT_STREQ(e.what(), "WavFileName must name a file with the .wav extension");
+      EXPECT_STREQ(e.what(), "WavFileName must name a sound file with one of the extensions .wav, .mp3, .flac, .ogg, .oga, .opus, .m4a");
       EXPECT_EQ(writer.wavFileName(), "/before/old.wav");
     }
     if (!c.path.empty()) {
@@ -249,7 +252,7 @@ TEST(SoundtrackName, OnlyWavFilesAreAccepted) {
         EXPECT_TRUE(c.accepted);
       } catch (const EngineError& e) {
         EXPECT_FALSE(c.accepted);
-        EXPECT_STREQ(e.what(), "WavFileName must name a file with the .wav extension");
+        EXPECT_STREQ(e.what(), "WavFileName must name a sound file with one of the extensions .wav, .mp3, .flac, .ogg, .oga, .opus, .m4a");
       }
     }
   }

@@ -86,6 +86,26 @@ GstVideo gstreamerDecodeVideo(const std::string& path) {
   return video;
 }
 
+GstAudio gstreamerDecodeAudio(const std::string& path) {
+  useBuildTreeRegistry();
+  const std::string raw = path + ".gstreamer.s16";
+  std::filesystem::remove(raw);
+  // The video goes to a sink of its own: a stream left unlinked can stall decodebin's queues.
+  const ProcessResult r = runProcess({"timeout", kTimeLimitSeconds, "gst-launch-1.0", "filesrc", "location=" + path,
+                                      "!", "decodebin", "name=d", "d.", "!", "audio/x-raw", "!", "queue", "!",
+                                      "audioconvert", "!", "audio/x-raw,format=S16LE", "!", "filesink",
+                                      "location=" + raw, "d.", "!", "video/x-raw", "!", "queue", "!", "fakesink"});
+  GstAudio audio;
+  audio.log = problems(r.out + r.err);
+  std::ifstream in(raw, std::ios::binary);
+  audio.samples.assign(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  std::filesystem::remove(raw);
+  if (r.exitCode != 0) audio.log += "gst-launch-1.0 ended with status " + std::to_string(r.exitCode) + "\n";
+  audio.clean = r.exitCode == 0 && audio.log.empty();
+  return audio;
+}
+
 std::vector<std::uint8_t> bgraToRgb24(const std::vector<std::uint8_t>& bgra) {
   std::vector<std::uint8_t> rgb;
   rgb.reserve(bgra.size() / 4 * 3);

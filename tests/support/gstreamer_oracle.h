@@ -22,6 +22,16 @@ struct GstVideo {
 // The first video stream of the file, every frame decoded.
 GstVideo gstreamerDecodeVideo(const std::string& path);
 
+struct GstAudio {
+  bool clean = false;  // ran to the end of the file with no error and no warning
+  std::string log;     // GStreamer's errors and warnings
+  std::vector<std::uint8_t> samples;  // the first audio stream as 16-bit little-endian PCM, channels interleaved
+};
+
+// The first audio stream of a file that also holds video, through GStreamer's demuxer,
+// converted to 16-bit samples (its channel count and rate kept).
+GstAudio gstreamerDecodeAudio(const std::string& path);
+
 // A BGRA picture as RGB24, to compare with what the FFmpeg judge gives as "rgb24".
 std::vector<std::uint8_t> bgraToRgb24(const std::vector<std::uint8_t>& bgra);
 
