@@ -1,5 +1,7 @@
 #include "job/pages/audio_page.h"
 
+#include "engine/composer/avi_composer.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,7 +90,11 @@ AudioPage::AudioPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
 void AudioPage::Button2Click() {
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::OpenOne;
-  request.filters = QStringList{QStringLiteral("Wave Files (*.wav)")};
+  // Every kind of soundtrack first, then WAV files alone.
+  QStringList patterns;
+  for (const std::string& extension : soundtrackExtensions()) patterns.append(u'*' + QString::fromStdString(extension));
+  request.filters = QStringList{tr("Звуковые файлы") + QStringLiteral(" (") + patterns.join(u' ') + u')',
+                                QStringLiteral("Wave Files (*.wav)")};
   request.folderKind = QStringLiteral("soundtrack");
   request.mustExist = true;
   const QStringList chosen = desktop().chooseFiles(window(), request);

@@ -105,9 +105,18 @@ QStringList pictureFilters() {
   QStringList filters;
   filters.append(QCoreApplication::translate("moravel::PicturesPage", "Все(%1)").arg(patterns.join(u';')) +
                  QStringLiteral(" (") + patterns.join(u' ') + u')');
-  for (const PictureKind& kind : pictureKinds()) {
-    if (kind.dialogFilter == nullptr) continue;
-    filters.append(QString::fromLatin1(kind.dialogFilter) + QStringLiteral(" (*") + QString::fromLatin1(kind.extension) + u')');
+  // A kind's entry covers its own extension and those of the rows after it of the same kind
+  // that have no entry of their own (".tif" and ".tiff").
+  const std::span<const PictureKind> kinds = pictureKinds();
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (kinds[i].dialogFilter == nullptr) continue;
+    QStringList own = {u'*' + QString::fromLatin1(kinds[i].extension)};
+    for (std::size_t j = i + 1; j < kinds.size() && kinds[j].dialogFilter == nullptr &&
+                                std::string(kinds[j].name) == kinds[i].name;
+         ++j) {
+      own.append(u'*' + QString::fromLatin1(kinds[j].extension));
+    }
+    filters.append(QString::fromLatin1(kinds[i].dialogFilter) + QStringLiteral(" (") + own.join(u' ') + u')');
   }
   return filters;
 }

@@ -31,6 +31,10 @@
         <source>Разделитель</source>
         <translation>Separator</translation>
     </message>
+    <message>
+        <source>Звуковые файлы</source>
+        <translation>Sound files</translation>
+    </message>
 </context>
 <context>
     <name>moravel::FitToMusic</name>

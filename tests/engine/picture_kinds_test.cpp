@@ -17,7 +17,8 @@ TEST(PictureKinds, ByExtensionInAnyLetterCase) {
   } cases[] = {
       {"/p/a.jpg", ".jpg", false},      {"/p/a.JPEG", ".jpeg", false}, {"b.Bmp", ".bmp", false},
       {"/p/i.ico", ".ico", false},      {"/p/m.EMF", ".emf", true},    {"/p/m.wmf", ".wmf", true},
-      {"/p/a.png", nullptr, false},     {"/p.d/noext", nullptr, false}, {"/p/.jpg/x", nullptr, false},
+      {"/p/a.png", ".png", false},      {"/p/b.TIFF", ".tiff", false}, {"/p/c.heic", ".heic", false},
+      {"/p/a.psd", nullptr, false},     {"/p.d/noext", nullptr, false}, {"/p/.jpg/x", nullptr, false},
       {"", nullptr, false},
   };
   for (const auto& c : cases) {
@@ -33,18 +34,18 @@ TEST(PictureKinds, ByExtensionInAnyLetterCase) {
 }
 
 TEST(PictureKinds, ListsForMessages) {
-  EXPECT_EQ(pictureExtensionList(), ".jpg, .jpeg, .bmp, .ico, .emf or .wmf");
-  EXPECT_EQ(pictureKindNames(), "JPEG, BMP, ICO, EMF, WMF");
+  EXPECT_EQ(pictureExtensionList(), ".jpg, .jpeg, .bmp, .ico, .emf, .wmf, .png, .heic, .heif, .hif, .avif, .webp, .gif, .tif or .tiff");
+  EXPECT_EQ(pictureKindNames(), "JPEG, BMP, ICO, EMF, WMF, PNG, HEIF, AVIF, WebP, GIF, TIFF");
   for (const PictureKind& kind : pictureKinds()) EXPECT_NE(kind.load, nullptr) << kind.extension;
 }
 
 TEST(PictureKinds, AnUnknownKindIsRefusedNamingTheAllowedOnes) {
   try {
-    Picture::load("/nowhere/photo.PNG");
+    Picture::load("/nowhere/photo.PSD");
     FAIL() << "no error";
   } catch (const std::exception& e) {
     const std::string what = e.what();
-    EXPECT_NE(what.find("\".png\" is not supported"), std::string::npos) << what;
+    EXPECT_NE(what.find("\".psd\" is not supported"), std::string::npos) << what;
     EXPECT_NE(what.find(pictureExtensionList()), std::string::npos) << what;
   }
 }

@@ -207,7 +207,8 @@ class AudioPageTest : public QObject {
     QCOMPARE(f.desktop.fake.fileRequests.size(), withSoundtrack ? 2 : 1);
     const FileDialogRequest& request = f.desktop.fake.fileRequests.last();
     QCOMPARE(request.mode, FileDialogRequest::Mode::OpenOne);
-    QCOMPARE(request.filters, QStringList{u"Wave Files (*.wav)"_s});
+    QCOMPARE(request.filters, (QStringList{u"Звуковые файлы (*.wav *.mp3 *.flac *.ogg *.oga *.opus *.m4a)"_s,
+                                           u"Wave Files (*.wav)"_s}));
     QVERIFY(request.mustExist);
     QCOMPARE(f.page.pathedit()->text(), before);
     QCOMPARE(f.player().isOpen(), withSoundtrack);

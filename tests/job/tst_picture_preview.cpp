@@ -183,13 +183,15 @@ class PicturePreviewTest : public QObject {
   // descriptions and list their files, and the file under the cursor is previewed.
   void inTheDialog() {
     const QString folder = scratch("preview-dialog");
-    const QStringList names{u"a.jpg"_s, u"b.jpeg"_s, u"c.bmp"_s, u"d.ico"_s,
-                            u"e.emf"_s, u"f.wmf"_s,  u"g.png"_s};
+    const QStringList names{u"a.jpg"_s, u"b.jpeg"_s, u"c.bmp"_s, u"d.ico"_s, u"e.emf"_s,
+                            u"f.wmf"_s, u"g.png"_s,  u"h.tif"_s, u"i.tiff"_s, u"j.txt"_s};
     for (const QString& name : names) writeFile(folder + u'/' + name, "x");
     QFile::remove(folder + u"/a.jpg"_s);
     QVERIFY(QFile::copy(media("libjpeg-turbo/testorig.jpg"), folder + u"/a.jpg"_s));
-    const QList<QStringList> listed{names.first(6), {u"a.jpg"_s}, {u"b.jpeg"_s},
-                                    {u"c.bmp"_s},   {u"e.emf"_s}, {u"f.wmf"_s}};
+    // Per filter, the files it shows: every picture, then each kind's own.
+    const QList<QStringList> listed{names.first(9), {u"a.jpg"_s}, {u"b.jpeg"_s}, {u"c.bmp"_s},
+                                    {u"e.emf"_s},   {u"f.wmf"_s}, {u"g.png"_s},  {},
+                                    {},             {},           {},            {u"h.tif"_s, u"i.tiff"_s}};
 
     testing::FakeDesktop fake;
     QWidget window;
@@ -246,9 +248,10 @@ class PicturePreviewTest : public QObject {
     });
     QtDesktop desktop;
     QVERIFY(desktop.chooseFiles(&window, request).isEmpty());
-    QCOMPARE(shownFilters, (QStringList{u"Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf)"_s,
-                                        u"JPEG(*.jpg)"_s, u"JPEG Image File (*.jpeg)"_s,
-                                        u"Bitmap (*.bmp)"_s, u"*.emf"_s, u"*.wmf"_s}));
+    QCOMPARE(shownFilters,
+             (QStringList{u"Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.heic;*.heif;*.hif;*.avif;*.webp;*.gif;*.tif;*.tiff)"_s,
+                          u"JPEG(*.jpg)"_s, u"JPEG Image File (*.jpeg)"_s, u"Bitmap (*.bmp)"_s, u"*.emf"_s, u"*.wmf"_s,
+                          u"PNG"_s, u"HEIC/HEIF"_s, u"AVIF"_s, u"WebP"_s, u"GIF"_s, u"TIFF"_s}));
     QCOMPARE(shownFiles, listed);
     QCOMPARE(previewed, folder + u"/a.jpg"_s);
     QCOMPARE(previewSize, u"227 x 149"_s);

@@ -199,9 +199,12 @@ class PicturesPageTest : public QObject {
     QCOMPARE(
         request.filters,
         (QStringList{
-            u"Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf) (*.jpg *.jpeg *.bmp *.ico *.emf *.wmf)"_s,
+            u"Все(*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.heic;*.heif;*.hif;*.avif;*.webp;*.gif;*.tif;*.tiff) "
+            u"(*.jpg *.jpeg *.bmp *.ico *.emf *.wmf *.png *.heic *.heif *.hif *.avif *.webp *.gif *.tif *.tiff)"_s,
             u"JPEG(*.jpg) (*.jpg)"_s, u"JPEG Image File (*.jpeg) (*.jpeg)"_s,
-            u"Bitmap (*.bmp) (*.bmp)"_s, u"*.emf (*.emf)"_s, u"*.wmf (*.wmf)"_s}));
+            u"Bitmap (*.bmp) (*.bmp)"_s, u"*.emf (*.emf)"_s, u"*.wmf (*.wmf)"_s, u"PNG (*.png)"_s,
+            u"HEIC/HEIF (*.heic *.heif *.hif)"_s, u"AVIF (*.avif)"_s, u"WebP (*.webp)"_s, u"GIF (*.gif)"_s,
+            u"TIFF (*.tif *.tiff)"_s}));
   }
 
   void emptyListAsksNothing_data() {
@@ -388,8 +391,8 @@ class PicturesPageTest : public QObject {
         << QList<QUrl>{QUrl(u"https://example.com/a.jpg"_s)} << false << QStringList();
     QTest::newRow("files of other kinds left out")
         << QList<QUrl>{QUrl::fromLocalFile(u"/d/notes.txt"_s), QUrl::fromLocalFile(u"/d/plan.EMF"_s),
-                       QUrl::fromLocalFile(u"/d/photo.png"_s)}
-        << true << QStringList{u"/d/plan.EMF"_s};
+                       QUrl::fromLocalFile(u"/d/photo.png"_s), QUrl::fromLocalFile(u"/d/layers.psd"_s)}
+        << true << QStringList{u"/d/plan.EMF"_s, u"/d/photo.png"_s};
     QTest::newRow("no picture among them")
         << QList<QUrl>{QUrl::fromLocalFile(u"/d/notes.txt"_s)} << false << QStringList();
   }
