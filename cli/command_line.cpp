@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/container/container_kind.h"
 #include "engine/picture/picture_kinds.h"
 #include "job/system/whole_number.h"
 
@@ -11,7 +12,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -28,6 +29,7 @@ constexpr option kOptions[] = {
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
     {"threads", required_argument, nullptr, kThreads},
     {"list-compressors", no_argument, nullptr, kListCompressors},
+    {"format", required_argument, nullptr, kFormat},
     {"help", no_argument, nullptr, kHelp},
     {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
@@ -71,6 +73,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case kFitSoundtrack: line.fitSoundtrack = true; break;
       case kThreads: line.threads = wholeNumber("--threads", optarg); break;
       case kListCompressors: line.listCompressors = true; break;
+      case kFormat: line.format = optarg; break;
       case kHelp: line.help = true; break;
       case kVersion: line.version = true; break;
       case ':': throw UsageError("option " + std::string(optind - 1 < argc ? argv[optind - 1] : "") + " needs a value");
@@ -94,6 +97,16 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (line.output.empty()) throw UsageError("no output file; name it with -o FILE");
     if (line.project.empty() && line.pictures.empty()) throw UsageError("no pictures to record");
   }
+  if (line.format) {
+    if (!line.listCompressors) {
+      throw UsageError("--format goes with --list-compressors; the output's extension chooses the kind of file");
+    }
+    if (containerNamed(*line.format) == nullptr) {
+      std::string names;
+      for (const ContainerDescription& kind : containerKinds()) names += (names.empty() ? "" : ", ") + kind.name;
+      throw UsageError("--format must be one of " + names + ", not \"" + *line.format + "\"");
+    }
+  }
   if (line.depth && *line.depth != 1 && *line.depth != 4 && *line.depth != 8 && *line.depth != 24 && *line.depth != 32) {
     throw UsageError("--depth must be 1, 4, 8, 24 or 32, not " + std::to_string(*line.depth));
   }
@@ -113,17 +126,20 @@ CommandLine parseCommandLine(int argc, char** argv) {
 std::string usageText() {
   return R"(Usage: moravel-record [options] -o OUT.avi PICTURE...
        moravel-record [options] -o OUT.avi --project JOB.mrv
+       moravel-record --list-compressors [--format avi|mp4|webm|mkv] [options]
 Records still pictures ()" + pictureKindNames() + R"() into a video, one frame per picture,
 with a soundtrack (WAV, MP3, FLAC, Ogg Vorbis, Opus, M4A).
+The output's extension chooses the kind of file: )" + containerExtensionList() + R"(.
 An option not given takes the value a new job has in the window (shown as "default").
 Numbers may be written in hexadecimal after "$" or "0x".
 
-  -o, --output FILE        the AVI to write (required)
+  -o, --output FILE        the video to write (required); its extension chooses AVI, MP4, WebM or MKV
   -W, --width N            frame width in pixels (default 800)
   -H, --height N           frame height in pixels (default 600)
   -t, --frame-time MS      time each picture stays on screen, in milliseconds (default 1000)
   -d, --depth BITS         1, 4, 8, 24 or 32 (default 32)
-  -c, --compressor CODE    four-character compressor code (default: none, uncompressed)
+  -c, --compressor CODE    four-character compressor code (default: none, uncompressed, for AVI;
+                           H264 for MP4 and MKV, VP90 for WebM)
   -q, --quality N          0..10000 (default 9000)
   -s, --soundtrack FILE    soundtrack: .wav, .mp3, .flac, .ogg, .oga, .opus or .m4a
       --project JOB.mrv    take pictures and settings from a project; options override them
@@ -133,6 +149,8 @@ Numbers may be written in hexadecimal after "$" or "0x".
       --threads N          threads that load and draw pictures ahead of the writer (default: one
                            per core; 1 draws each picture in turn); the video is the same either way
       --list-compressors   print the compressor list for the given size and depth, one entry a line, and exit
+      --format KIND        the kind of file whose list --list-compressors prints: avi, mp4, webm or
+                           mkv (default: the project's, otherwise avi)
       --help, --version
 
 Exit status: 0 done; 1 the recording failed; 2 the command line is wrong; 130 stopped by Ctrl+C

@@ -28,6 +28,7 @@ struct CommandLine {
   std::optional<int> threads;  // picture threads; none: one per core
   bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures
   bool listCompressors = false;
+  std::optional<std::string> format;  // the kind of file whose list --list-compressors prints
   bool help = false;
   bool version = false;
 };

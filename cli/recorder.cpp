@@ -70,8 +70,10 @@ run::RecordingPlan planFor(const CommandLine& line) {
   return plan;
 }
 
-int listCompressors(const run::RecordingPlan& plan) {
-  for (const run::CompressorChoice& entry : run::compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat)) {
+int listCompressors(const run::RecordingPlan& plan, const CommandLine& line) {
+  const ContainerKind kind = line.format ? containerNamed(*line.format)->kind : plan.container;
+  for (const run::CompressorChoice& entry :
+       run::compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat, kind)) {
     if (entry.code.empty()) {
       std::printf("%s\n", entry.name.c_str());
     } else {
@@ -113,7 +115,7 @@ int record(const CommandLine& line) {
   try {
     run::RecordingPlan plan = planFor(line);
     run::checkPlan(plan, !line.listCompressors);
-    if (line.listCompressors) return listCompressors(plan);
+    if (line.listCompressors) return listCompressors(plan, line);
     TAviComposer writer;
     return recordPlan(writer, std::move(plan));
   } catch (const std::exception& e) {

@@ -228,6 +228,10 @@ void TMainForm::connectHandlers() {
     connect(GroupBox1_->wizardButton(i), &QToolButton::clicked, this,
             [this, handler] { handle([this, handler] { (this->*handler)(); }); });
   }
+  // The kind of video file is chosen on the settings page or by the target's name; the other
+  // page follows.
+  connect(GroupBox5_, &SettingsPage::formatChanged, this, [this] { GroupBox6_->showTarget(); });
+  connect(GroupBox6_, &RecordingPage::formatChanged, this, [this] { GroupBox5_->showJob(); });
   connect(projectCommands_, &ProjectCommands::projectPathChanged, this, [this] { handle([this] { showProjectName(); }); });
 }
 

@@ -34,6 +34,38 @@ const ContainerDescription* containerForFile(const std::string& path) {
   return nullptr;
 }
 
+const ContainerDescription* containerNamed(const std::string& name) {
+  for (const ContainerDescription& d : containerKinds()) {
+    if (d.name.size() == name.size() &&
+        std::equal(d.name.begin(), d.name.end(), name.begin(), [](char a, char b) {
+          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+        })) {
+      return &d;
+    }
+  }
+  return nullptr;
+}
+
+std::string withContainerExtension(const std::string& path, const ContainerDescription& kind) {
+  const ContainerDescription* now = containerForFile(path);
+  if (now != nullptr && now->kind == kind.kind) return path;
+  const std::string stem = now != nullptr ? path.substr(0, path.rfind('.')) : path;
+  return stem + kind.extensions.front();
+}
+
+std::string videoCodeName(const std::string& code) {
+  static const struct {
+    const char* code;
+    const char* name;
+  } kNames[] = {
+      {"H264", "H.264"}, {"HEVC", "H.265 (HEVC)"}, {"VP90", "VP9"}, {"FFV1", "FFV1 lossless"}, {"MJPG", "Motion JPEG"},
+  };
+  for (const auto& each : kNames) {
+    if (code == each.code) return each.name;
+  }
+  return code;
+}
+
 std::string containerExtensionList() {
   std::string text;
   for (const ContainerDescription& d : containerKinds()) {

@@ -25,6 +25,14 @@ const ContainerDescription& containerDescription(ContainerKind kind);
 const ContainerDescription* containerForFile(const std::string& path);
 // ".avi, .mp4, .m4v, .webm, .mkv": for messages.
 std::string containerExtensionList();
+// The kind named "AVI", "MP4", "WebM" or "MKV" (letter case ignored), or nullptr.
+const ContainerDescription* containerNamed(const std::string& name);
+// path with the extension of kind: unchanged when its extension is one of kind's, the
+// extension of another kind replaced by kind's first, any other name with kind's first added.
+std::string withContainerExtension(const std::string& path, const ContainerDescription& kind);
+// The name a list shows for a compressor code the media writer takes ("H.264" for "H264");
+// the code itself for one it does not know.
+std::string videoCodeName(const std::string& code);
 // True when kind carries the compressor code (an empty code: uncompressed video).
 bool containerCarries(const ContainerDescription& kind, const std::string& code);
 

@@ -17,8 +17,9 @@ namespace moravel {
 
 namespace {
 
-constexpr std::int32_t kMaxProjectWidth = 1024;
-constexpr std::int32_t kMaxProjectHeight = 768;
+// The largest frame a job may have; the settings page's boxes go as far.
+constexpr std::int32_t kMaxProjectWidth = run::PlanLimits{}.maxFrameSide;
+constexpr std::int32_t kMaxProjectHeight = run::PlanLimits{}.maxFrameSide;
 
 FileDialogRequest projectDialog(FileDialogRequest::Mode mode) {
   FileDialogRequest request;

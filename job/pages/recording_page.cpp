@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/composer/avi_composer.h"
+#include "engine/container/container_kind.h"
 #include "job/desktop/desktop.h"
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
@@ -38,6 +39,16 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, const QRec
   control->setAccessibleName(accessible);
   control->setGeometry(place);
   return control;
+}
+
+// The save dialog's filter for a kind of file: "Avi-Files (*.avi)", "MP4-Files (*.mp4 *.m4v)".
+QString filterOf(const ContainerDescription& kind) {
+  QString patterns;
+  for (const std::string& extension : kind.extensions) {
+    patterns += QLatin1String(patterns.isEmpty() ? "*" : " *") + QString::fromStdString(extension);
+  }
+  const QString name = kind.kind == ContainerKind::Avi ? QStringLiteral("Avi") : QString::fromStdString(kind.name);
+  return name + QLatin1String("-Files (") + patterns + QLatin1Char(')');
 }
 
 }  // namespace
@@ -104,11 +115,19 @@ void RecordingPage::setStatus(const QString& text, bool repaintNow) {
 
 QString RecordingPage::targetName() const { return QString::fromStdString(job_.plan.job.target); }
 
+void RecordingPage::showTarget() {
+  if (job_.plan.job.target.empty()) return;
+  Label10_->setText(tr("Имя файла: ") + QFileInfo(targetName()).fileName());
+}
+
 void RecordingPage::Button5Click() {
+  // The dialog proposes the job's kind of file; a name with another kind's extension makes
+  // the job record that kind.
+  const ContainerDescription& kind = containerDescription(job_.plan.container);
   FileDialogRequest request;
   request.mode = FileDialogRequest::Mode::Save;
-  request.filters = {QStringLiteral("Avi-Files (*.avi)")};
-  request.defaultSuffix = QStringLiteral("avi");
+  request.filters = {filterOf(kind)};
+  request.defaultSuffix = QString::fromStdString(kind.extensions.front().substr(1));
   request.overwritePrompt = true;
   request.folderKind = QStringLiteral("video");
   request.fileName = targetName();
@@ -117,7 +136,11 @@ void RecordingPage::Button5Click() {
   const std::string target = chosen.front().toStdString();
   job_.plan.job.target = target;
   job_.plan.job.scratchFile = run::scratchNameFor(target);
-  Label10_->setText(tr("Имя файла: ") + QFileInfo(chosen.front()).fileName());
+  if (const ContainerDescription* named = containerForFile(target); named != nullptr && named->kind != kind.kind) {
+    run::switchContainer(job_.plan, named->kind);
+    emit formatChanged();
+  }
+  showTarget();
   Label11_->clear();
 }
 

@@ -46,6 +46,8 @@ class RecordingPage final : public JobPage {
   // The job's target: the file last confirmed in the save dialog; empty until the first
   // confirmation.
   QString targetName() const;
+  // Shows the job's target in the file-name line (once there is one).
+  void showTarget();
 
   // --- the run as the window sees it ---
   bool isRecording() const { return recording_; }
@@ -65,6 +67,10 @@ class RecordingPage final : public JobPage {
   QLabel* Label11() const { return Label11_; }
   QGroupBox* GroupBox7() const { return GroupBox7_; }
   QProgressBar* ProgressBar1() const { return ProgressBar1_; }
+
+ signals:
+  // The user named a file of another kind than the job's; the job now records that kind.
+  void formatChanged();
 
  private:
   class RunObserver;

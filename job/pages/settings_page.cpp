@@ -4,10 +4,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QSize>
 #include <QSpinBox>
+#include <iterator>
 #include <vector>
 
 #include "engine/codecs/compressor.h"
+#include "engine/container/container_kind.h"
 #include "job/desktop/desktop.h"
 #include "job/pages/compressor_options_dialog.h"
 #include "job/pages/frame_time_box.h"
@@ -23,6 +26,13 @@ const char* const kQualityTexts[] = {
     QT_TRANSLATE_NOOP("moravel::SettingsPage", "Самое высокое"), QT_TRANSLATE_NOOP("moravel::SettingsPage", "Очень высокое"),
     QT_TRANSLATE_NOOP("moravel::SettingsPage", "Высокое"), QT_TRANSLATE_NOOP("moravel::SettingsPage", "Среднее"),
     QT_TRANSLATE_NOOP("moravel::SettingsPage", "Низкое")};
+
+// The frame sizes the size list offers; its last entry stands for any other size.
+const QSize kFrameSizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}, {3840, 2160}};
+const char* const kOwnSize = QT_TRANSLATE_NOOP("moravel::SettingsPage", "своё");
+
+// The largest width and height the boxes take, as a job may have them.
+constexpr int kMaxFrameSide = run::PlanLimits{}.maxFrameSide;
 
 template <class Control>
 Control* placed(Control* control, const char* name, const QRect& place) {
@@ -48,9 +58,10 @@ QComboBox* listBox(QWidget* page, const char* name, const QRect& place) {
   return box;
 }
 
-// What the compressor list shows for an entry: its code and name, the name alone for entry 0.
-QString entryText(const run::CompressorChoice& choice) {
-  if (choice.code.empty()) return QString::fromStdString(choice.name);
+// What the compressor list shows for an entry: its code and name for an AVI compressor, the
+// name alone for "No Compression" and the encoders of the other kinds.
+QString entryText(const run::CompressorChoice& choice, ContainerKind container) {
+  if (choice.code.empty() || container != ContainerKind::Avi) return QString::fromStdString(choice.name);
   return QString::fromStdString(choice.code + ' ' + choice.name);
 }
 
@@ -70,16 +81,21 @@ bool typesCharacter(const QKeyEvent& key) {
 SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
     : JobPage(QStringLiteral("GroupBox5"), tr("Настройки видео"), desktop, parent),
       job_(job),
-      SpinEdit1_(sizeBox(this, "SpinEdit1", 1024, 800, {8, 40, 89, 24})),
-      SpinEdit2_(sizeBox(this, "SpinEdit2", 768, 600, {104, 40, 89, 24})),
+      SpinEdit1_(sizeBox(this, "SpinEdit1", kMaxFrameSide, 800, {8, 40, 89, 24})),
+      SpinEdit2_(sizeBox(this, "SpinEdit2", kMaxFrameSide, 600, {104, 40, 89, 24})),
       SpinEdit3_(placed(new FrameTimeBox(this), "SpinEdit3", {208, 40, 89, 24})),
       ComboBox1_(listBox(this, "ComboBox1", {320, 40, 81, 23})),
       ComboBox2_(listBox(this, "ComboBox2", {8, 91, 249, 23})),
       ComboBox3_(listBox(this, "ComboBox3", {272, 91, 129, 23})),
       Button3_(placed(new QPushButton(tr("Опции сжатия(настройка кодека)"), this), "Button3",
-                      {168, 120, 233, 25})) {
+                      {168, 120, 233, 25})),
+      ComboBox4_(listBox(this, "ComboBox4", {8, 171, 89, 23})),
+      ComboBox5_(listBox(this, "ComboBox5", {104, 171, 121, 23})) {
   for (const char16_t* text : kDepthTexts) ComboBox1_->addItem(QString::fromUtf16(text));
   for (const char* text : kQualityTexts) ComboBox3_->addItem(tr(text));
+  for (const ContainerDescription& kind : containerKinds()) ComboBox4_->addItem(QString::fromStdString(kind.name));
+  for (const QSize& size : kFrameSizes) ComboBox5_->addItem(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()));
+  ComboBox5_->addItem(tr(kOwnSize));
 
   // Each box has its label above it; the label names the box for assistive tools too.
   const struct {
@@ -94,6 +110,8 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       {"Label6", QT_TR_NOOP("Фомат пикселей"), {320, 16}, ComboBox1_},
       {"Label8", QT_TR_NOOP("Сжатие(кодек)"), {8, 72}, ComboBox2_},
       {"Label12", QT_TR_NOOP("Уровень сжатия"), {296, 72}, ComboBox3_},
+      {"Label17", QT_TR_NOOP("Формат файла"), {8, 152}, ComboBox4_},
+      {"Label18", QT_TR_NOOP("Размер кадра"), {104, 152}, ComboBox5_},
   };
   for (const auto& each : labels) {
     auto* label = new QLabel(tr(each.text), this);
@@ -107,24 +125,25 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   Button3_->setAccessibleName(Button3_->text());
   showJob();
 
-  for (QWidget* box : {static_cast<QWidget*>(SpinEdit1_), static_cast<QWidget*>(SpinEdit2_),
-                       static_cast<QWidget*>(ComboBox1_), static_cast<QWidget*>(ComboBox2_),
-                       static_cast<QWidget*>(ComboBox3_)}) {
-    box->installEventFilter(this);
-  }
+  // The width and height boxes take typed digits; the lists do not jump to letters.
+  for (QComboBox* box : {ComboBox1_, ComboBox2_, ComboBox3_, ComboBox4_, ComboBox5_}) box->installEventFilter(this);
   // activated is the user's choice only; setting a position from the program does not emit it.
   connect(ComboBox1_, &QComboBox::activated, this, [this] { handle([this] { ComboBox1Change(); }); });
   connect(ComboBox2_, &QComboBox::activated, this, [this] { handle([this] { ComboBox2Change(); }); });
   connect(ComboBox3_, &QComboBox::activated, this, [this] { handle([this] { ComboBox3Change(); }); });
   connect(Button3_, &QPushButton::clicked, this, [this] { handle([this] { Button3Click(); }); });
+  connect(ComboBox4_, &QComboBox::activated, this, [this] { handle([this] { ComboBox4Change(); }); });
+  connect(ComboBox5_, &QComboBox::activated, this, [this] { handle([this] { ComboBox5Change(); }); });
 
   // The frame size and time reach the job whoever changes them; a new size refills the list.
   connect(SpinEdit1_, &QSpinBox::valueChanged, this, [this](int value) {
     job_.job.width = value;
+    showFrameSize();
     handle([this] { RefreshCompressorList(); });
   });
   connect(SpinEdit2_, &QSpinBox::valueChanged, this, [this](int value) {
     job_.job.height = value;
+    showFrameSize();
     handle([this] { RefreshCompressorList(); });
   });
   connect(SpinEdit3_, &FrameTimeBox::textChanged, this, [this] { job_.job.frameTimeMs = SpinEdit3_->value(); });
@@ -132,7 +151,7 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
 
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && typesCharacter(*static_cast<QKeyEvent*>(event))) {
-    return true;  // the number boxes step with their buttons and arrows; the lists do not jump to letters
+    return true;  // the lists do not jump to letters
   }
   return JobPage::eventFilter(watched, event);
 }
@@ -149,6 +168,48 @@ void SettingsPage::ComboBox2Change() {
 
 void SettingsPage::ComboBox3Change() { job_.quality = shownQuality(); }
 
+void SettingsPage::ComboBox4Change() {
+  const int position = ComboBox4_->currentIndex();
+  if (position < 0 || position >= static_cast<int>(containerKinds().size())) return;
+  const ContainerKind kind = containerKinds()[static_cast<std::size_t>(position)].kind;
+  if (kind == job_.container) return;
+  job_.container = kind;
+  showFormatRules();
+  // Another kind of file has another list: its first entry is what the next recording uses.
+  compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat, job_.container);
+  fillCompressorList(0);
+  // A chosen target takes the new kind's extension.
+  if (!job_.job.target.empty()) {
+    job_.job.target = withContainerExtension(job_.job.target, containerDescription(kind));
+    job_.job.scratchFile = run::scratchNameFor(job_.job.target);
+  }
+  emit formatChanged();
+}
+
+void SettingsPage::ComboBox5Change() {
+  const int position = ComboBox5_->currentIndex();
+  if (position < 0 || position >= static_cast<int>(std::size(kFrameSizes))) return;
+  // The boxes hand the size to the job and refill the compressor list.
+  SpinEdit1_->setValue(kFrameSizes[position].width());
+  SpinEdit2_->setValue(kFrameSizes[position].height());
+}
+
+void SettingsPage::showFrameSize() {
+  const QSize shown(SpinEdit1_->value(), SpinEdit2_->value());
+  int position = static_cast<int>(std::size(kFrameSizes));  // "own size"
+  for (int i = 0; i < static_cast<int>(std::size(kFrameSizes)); ++i) {
+    if (kFrameSizes[i] == shown) position = i;
+  }
+  ComboBox5_->setCurrentIndex(position);
+}
+
+void SettingsPage::showFormatRules() {
+  // The media writer takes its frames at full depth and its encoders have no options dialog.
+  const bool avi = job_.container == ContainerKind::Avi;
+  ComboBox1_->setEnabled(!locked_ && avi);
+  Button3_->setEnabled(!locked_ && avi);
+}
+
 void SettingsPage::Button3Click() {
   const std::string code = shownCompressorCode();
   if (code.empty()) return;
@@ -163,13 +224,13 @@ void SettingsPage::Button3Click() {
 }
 
 void SettingsPage::RefreshCompressorList() {
-  compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat);
+  compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat, job_.container);
   fillCompressorList(ComboBox2_->currentIndex());
 }
 
 void SettingsPage::fillCompressorList(int position) {
   ComboBox2_->clear();
-  for (const run::CompressorChoice& choice : compressors_) ComboBox2_->addItem(entryText(choice));
+  for (const run::CompressorChoice& choice : compressors_) ComboBox2_->addItem(entryText(choice, job_.container));
   ComboBox2_->setCurrentIndex(position >= 0 && position < ComboBox2_->count() ? position : 0);
   // The entry now shown is what the next recording uses, even when it names another
   // compressor than before.
@@ -184,10 +245,15 @@ void SettingsPage::showJob() {
   // A size beyond the boxes is recorded as the boxes show it.
   job_.job.width = SpinEdit1_->value();
   job_.job.height = SpinEdit2_->value();
+  showFrameSize();
   SpinEdit3_->setValue(job_.job.frameTimeMs);
   showPosition(ComboBox1_, run::depthPositionOf(job_.pixelFormat).value_or(-1));
   showPosition(ComboBox3_, run::qualityPositionOf(job_.quality).value_or(-1));
-  compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat);
+  for (std::size_t i = 0; i < containerKinds().size(); ++i) {
+    if (containerKinds()[i].kind == job_.container) ComboBox4_->setCurrentIndex(static_cast<int>(i));
+  }
+  showFormatRules();
+  compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat, job_.container);
   const int position = job_.compressor.empty() && job_.compressorPosition
                            ? *job_.compressorPosition
                            : run::compressorPositionOf(compressors_, job_.compressor).value_or(0);
@@ -209,10 +275,12 @@ int SettingsPage::compressorPosition() const { return ComboBox2_->currentIndex()
 int SettingsPage::qualityPosition() const { return ComboBox3_->currentIndex(); }
 
 void SettingsPage::setCommandsLocked(bool locked) {
-  for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1_, SpinEdit2_, SpinEdit3_, ComboBox1_,
-                                                          ComboBox2_, ComboBox3_, Button3_}) {
+  locked_ = locked;
+  for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1_, SpinEdit2_, SpinEdit3_, ComboBox2_,
+                                                          ComboBox3_, ComboBox4_, ComboBox5_}) {
     control->setEnabled(!locked);
   }
+  showFormatRules();
 }
 
 }  // namespace moravel

@@ -1,6 +1,7 @@
-// The video settings page: frame size and time, pixel depth, compressor and quality of the
-// job. Every change reaches the job at once, so what the page shows is what is recorded; the
-// compressor list is the one for the shown frame size and depth, refilled when one changes.
+// The video settings page: frame size and time, pixel depth, compressor, quality and kind of
+// video file of the job. Every change reaches the job at once, so what the page shows is what
+// is recorded; the compressor list is the one for the shown kind of file, frame size and
+// depth, refilled when one changes. A size list sets common frame sizes in one step.
 #pragma once
 
 #include <QString>
@@ -31,6 +32,8 @@ class SettingsPage final : public JobPage {
   void ComboBox1Change();  // pixel depth
   void ComboBox2Change();  // compressor
   void ComboBox3Change();  // quality
+  void ComboBox4Change();  // kind of video file
+  void ComboBox5Change();  // frame size from the list
   void Button3Click();     // the compressor's options
   // Refills the compressor list for the shown frame size and depth, keeping the position
   // (not the compressor); the entry now shown is the job's compressor.
@@ -62,7 +65,13 @@ class SettingsPage final : public JobPage {
   QComboBox* ComboBox2() const { return ComboBox2_; }
   QComboBox* ComboBox3() const { return ComboBox3_; }
   QPushButton* Button3() const { return Button3_; }
+  QComboBox* ComboBox4() const { return ComboBox4_; }
+  QComboBox* ComboBox5() const { return ComboBox5_; }
   QList<QLabel*> labels() const { return labels_; }
+
+ signals:
+  // The user chose another kind of file; a chosen target now has its extension.
+  void formatChanged();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +80,10 @@ class SettingsPage final : public JobPage {
   // Shows compressors_ at position (entry 0 when the list lacks it) and hands the shown
   // entry to the job.
   void fillCompressorList(int position);
+  // Shows the size list's entry for the shown frame size, "own size" for one it lacks.
+  void showFrameSize();
+  // Depth and compressor options are the AVI writer's only.
+  void showFormatRules();
 
   run::RecordingPlan& job_;
   std::vector<run::CompressorChoice> compressors_;
@@ -82,6 +95,9 @@ class SettingsPage final : public JobPage {
   QComboBox* ComboBox2_;
   QComboBox* ComboBox3_;
   QPushButton* Button3_;
+  QComboBox* ComboBox4_;
+  QComboBox* ComboBox5_;
+  bool locked_ = false;
 };
 
 }  // namespace moravel

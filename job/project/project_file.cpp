@@ -79,6 +79,8 @@ IniDocument projectToIni(const ProjectFile& project) {
       {"Level", numberText(project.level)},
       {"MusicPath", project.musicPath.value_or("")},
   };
+  // Written only when set, so that an AVI project stays as it always was.
+  if (project.format && !project.format->empty()) settings.entries.push_back({"Format", *project.format});
   return ini;
 }
 
@@ -97,6 +99,7 @@ ProjectFile projectFromIni(const IniDocument& ini) {
   project.codec = ini.number(kSettings, "Codec");
   project.level = ini.number(kSettings, "Level");
   project.musicPath = ini.value(kSettings, "MusicPath");
+  project.format = ini.value(kSettings, "Format");
   return project;
 }
 

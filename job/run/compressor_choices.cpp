@@ -4,7 +4,16 @@
 
 namespace moravel::run {
 
-std::vector<CompressorChoice> compressorChoices(std::int32_t width, std::int32_t height, TPixelFormat format) {
+std::vector<CompressorChoice> compressorChoices(std::int32_t width, std::int32_t height, TPixelFormat format,
+                                                ContainerKind container) {
+  if (container != ContainerKind::Avi) {
+    const ContainerDescription& kind = containerDescription(container);
+    std::vector<CompressorChoice> choices{{kind.defaultVideoCode, videoCodeName(kind.defaultVideoCode)}};
+    for (const std::string& code : kind.videoCodes) {
+      if (code != kind.defaultVideoCode) choices.push_back({code, videoCodeName(code)});
+    }
+    return choices;
+  }
   TAviComposer writer;
   writer.Width = width;
   writer.Height = height;
@@ -25,13 +34,13 @@ std::vector<CompressorChoice> compressorChoices(std::int32_t width, std::int32_t
 }
 
 std::string compressorCodeAt(const std::vector<CompressorChoice>& choices, std::int32_t position) {
-  if (position < 1 || position >= static_cast<std::int32_t>(choices.size())) return {};
+  if (position < 0 || position >= static_cast<std::int32_t>(choices.size())) return {};
   return choices[static_cast<std::size_t>(position)].code;
 }
 
 std::optional<std::int32_t> compressorPositionOf(const std::vector<CompressorChoice>& choices, const std::string& code) {
   if (code.empty()) return 0;
-  for (std::size_t i = 1; i < choices.size(); ++i) {
+  for (std::size_t i = 0; i < choices.size(); ++i) {
     if (choices[i].code == code) return static_cast<std::int32_t>(i);
   }
   return std::nullopt;

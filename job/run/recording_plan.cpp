@@ -45,6 +45,8 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
     plan.compressorPosition = *project.codec;
   }
   if (project.musicPath) plan.job.soundtrack = project::besideProject(*project.musicPath, projectPath);
+  const ContainerDescription* kind = project.format ? containerNamed(*project.format) : nullptr;
+  plan.container = kind != nullptr ? kind->kind : ContainerKind::Avi;
 }
 
 void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits& limits) {
@@ -66,25 +68,41 @@ project::ProjectFile projectOf(const RecordingPlan& plan) {
   if (plan.compressor.empty() && plan.compressorPosition) {
     file.codec = *plan.compressorPosition;
   } else {
-    file.codec = compressorPositionOf(compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat),
-                                      plan.compressor)
+    file.codec = compressorPositionOf(
+                     compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat, plan.container),
+                     plan.compressor)
                      .value_or(-1);
   }
   file.level = qualityPositionOf(plan.quality).value_or(-1);
   file.musicPath = plan.job.soundtrack;
+  if (plan.container != ContainerKind::Avi) file.format = containerDescription(plan.container).name;
   return file;
 }
 
 void resolveCompressorPosition(RecordingPlan& plan, std::vector<std::string>& notes) {
   const std::optional<std::int32_t> position = std::exchange(plan.compressorPosition, std::nullopt);
   if (!plan.compressor.empty() || !position) return;
-  plan.compressor =
-      compressorCodeAt(compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat), *position);
-  if (plan.compressor.empty() && *position >= 1) {
+  plan.compressor = compressorCodeAt(
+      compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat, plan.container), *position);
+  if (!plan.compressor.empty() || *position < 1) return;
+  if (plan.container == ContainerKind::Avi) {
     notes.push_back("The compressor list for " + std::to_string(plan.job.width) + "x" +
                     std::to_string(plan.job.height) + " at " + std::to_string(bitsPerPixel(plan.pixelFormat)) +
                     " bits has no entry " + std::to_string(*position) + "; recording uncompressed");
+  } else {
+    const ContainerDescription& kind = containerDescription(plan.container);
+    notes.push_back("The " + kind.name + " compressor list has no entry " + std::to_string(*position) +
+                    "; recording with " + kind.defaultVideoCode);
   }
+}
+
+void switchContainer(RecordingPlan& plan, ContainerKind container) {
+  if (plan.container == container) return;
+  plan.container = container;
+  plan.compressorPosition.reset();
+  const auto choices = compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat, container);
+  // An empty code means the new list's first entry too: name it, as the settings page does.
+  if (plan.compressor.empty() || !compressorPositionOf(choices, plan.compressor)) plan.compressor = choices.front().code;
 }
 
 void configureWriter(TAviComposer& writer, const RecordingPlan& plan, std::vector<std::string>& notes) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/container/container_kind.h"
 #include "engine/frame/pixel_format.h"
 #include "job/project/project_file.h"
 #include "job/run/recording_job.h"
@@ -31,28 +32,36 @@ struct RecordingPlan {
   std::string compressor;                          // four-character code, empty for none
   std::optional<std::int32_t> compressorPosition;  // from a project; used when compressor is empty
   std::int32_t quality = 9000;                     // "very high", the second entry of the list
+  ContainerKind container = ContainerKind::Avi;    // kind of video file; the compressor list is its own
 };
 
 // Takes over what the project sets: pictures, frame size and time, pixel depth, quality,
-// compressor position and soundtrack. Values the project lacks (or holds in a form that
+// compressor position, soundtrack and kind of video file (AVI when the project names none or
+// one we do not know). Values the project lacks (or holds in a form that
 // cannot be read) keep the plan's; a depth position outside the list keeps the plan's
 // depth; a quality position outside the list means the best quality, as in the settings
 // page. Throws RecordingError naming the project when its frame time is not a whole number.
 void applyProject(RecordingPlan& plan, const project::ProjectFile& project, const std::string& projectPath);
 
 // The project that applyProject turns back into plan's pictures and settings: positions of
-// the depth, quality and compressor lists (the compressor's in the list for the plan's frame
-// size and depth; -1 for a value a list lacks), the frame time as a number.
+// the depth, quality and compressor lists (the compressor's in the list for the plan's kind
+// of file, frame size and depth; -1 for a value a list lacks), the frame time as a number,
+// the kind of file when it is not AVI.
 project::ProjectFile projectOf(const RecordingPlan& plan);
 
 // Turns a compressor position taken from a project into the code at that position of the
-// list for the plan's frame size and depth (none: no compressor). notes receives a line when
+// list for the plan's kind of file, frame size and depth (none: no compressor, or the kind's
+// default). notes receives a line when
 // the position lies beyond the list.
 void resolveCompressorPosition(RecordingPlan& plan, std::vector<std::string>& notes);
 
 // Throws RecordingError when a value is out of bounds or, when pictures are required, the
 // plan has none.
 void checkPlan(const RecordingPlan& plan, bool requirePictures = true, const PlanLimits& limits = {});
+
+// Makes the plan record a file of kind container; a compressor the new kind's list lacks,
+// or none, gives way to the list's first entry.
+void switchContainer(RecordingPlan& plan, ContainerKind container);
 
 // Hands size, pixel depth, quality and compressor to the writer, a compressor position
 // resolved as resolveCompressorPosition does. Throws RecordingError when

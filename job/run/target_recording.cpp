@@ -34,17 +34,21 @@ class WriterNamesScope {
 
 }  // namespace
 
-RunResult recordToTarget(TAviComposer& writer, const RecordingPlan& plan, TargetObserver& observer,
+RunResult recordToTarget(TAviComposer& writer, const RecordingPlan& given, TargetObserver& observer,
                          std::vector<std::string>& notes) {
-  const WriterNamesScope names(writer, plan.job.target);
-  checkPlan(plan);
+  const WriterNamesScope names(writer, given.job.target);
+  checkPlan(given);
   // The target's extension chooses the kind of file; a name that names none is refused
-  // rather than written as something it does not say.
-  const ContainerDescription* kind = containerForFile(plan.job.target);
+  // rather than written as something it does not say. A compressor position counts in the
+  // list of that kind.
+  const ContainerDescription* kind = containerForFile(given.job.target);
+  RecordingPlan plan = given;
+  if (kind != nullptr) plan.container = kind->kind;
   const bool avi = kind != nullptr && kind->kind == ContainerKind::Avi;
   if (avi) {
     configureWriter(writer, plan, notes);
   } else if (kind != nullptr) {
+    resolveCompressorPosition(plan, notes);
     checkMediaPlan(plan, *kind);
   }
   checkInputFiles(plan.job);

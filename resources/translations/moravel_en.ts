@@ -287,6 +287,18 @@
         <source>Уровень сжатия</source>
         <translation>Compression level</translation>
     </message>
+    <message>
+        <source>своё</source>
+        <translation>custom</translation>
+    </message>
+    <message>
+        <source>Формат файла</source>
+        <translation>File format</translation>
+    </message>
+    <message>
+        <source>Размер кадра</source>
+        <translation>Frame size</translation>
+    </message>
 </context>
 <context>
     <name>moravel::StatusHints</name>
@@ -333,6 +345,14 @@
     <message>
         <source>Просмотр созданного видео...</source>
         <translation>Preview the created video...</translation>
+    </message>
+    <message>
+        <source>Формат видео-файла: AVI, MP4, WebM или MKV...</source>
+        <translation>Video file format: AVI, MP4, WebM or MKV...</translation>
+    </message>
+    <message>
+        <source>Выбрать размер кадра из списка...</source>
+        <translation>Choose a frame size from the list...</translation>
     </message>
 </context>
 <context>

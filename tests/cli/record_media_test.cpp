@@ -81,5 +81,59 @@ TEST(RecorderMedia, ANameOfNoKnownKindIsRefusedWithTheList) {
   EXPECT_NE(wrong.err.find("MP4 files take the compressors H264, HEVC"), std::string::npos) << wrong.err;
 }
 
+// --list-compressors prints the list of the kind --format names; the codes are what -c takes.
+TEST(RecorderMedia, ListsTheCompressorsOfEachKind) {
+  const struct {
+    std::vector<std::string> format;
+    std::string listed;
+  } rows[] = {
+      {{"--format", "mp4"}, "H264 H.264\nHEVC H.265 (HEVC)\n"},
+      {{"--format", "WebM"}, "VP90 VP9\n"},
+      {{"--format", "mkv"}, "H264 H.264\nHEVC H.265 (HEVC)\nVP90 VP9\nFFV1 FFV1 lossless\nMJPG Motion JPEG\n"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> args = {"--list-compressors"};
+    args.insert(args.end(), row.format.begin(), row.format.end());
+    const ProcessResult r = record(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, row.listed);
+  }
+  const ProcessResult avi = record({"--list-compressors", "--format", "avi"});
+  EXPECT_EQ(avi.out, record({"--list-compressors"}).out);
+  EXPECT_EQ(avi.out.rfind("No Compression\n", 0), 0u);
+
+  const ProcessResult unknown = record({"--list-compressors", "--format", "mov"});
+  EXPECT_EQ(unknown.exitCode, 2);
+  EXPECT_NE(unknown.err.find("--format must be one of AVI, MP4, WebM, MKV, not \"mov\""), std::string::npos)
+      << unknown.err;
+  const ProcessResult recording = record({"--format", "mp4", "-o", "x.mp4", "x.bmp"});
+  EXPECT_EQ(recording.exitCode, 2);
+  EXPECT_NE(recording.err.find("--format goes with --list-compressors"), std::string::npos) << recording.err;
+}
+
+// A project's compressor position counts in the list of the kind the output's extension
+// chooses, whatever kind the project names.
+TEST(RecorderMedia, AProjectsCompressorPositionCountsInTheOutputsList) {
+  const std::string dir = testing::scratchDir("cli_media_project");
+  const std::string picture = solidPicture(dir + "/red.bmp", "red", 32, 24);
+  spit(dir + "/job.mrv", "[Images]\n1=red.bmp\n[Settings]\nWidth=32\nHeight=24\nCodec=1\nFormat=MKV\n");
+  const struct {
+    const char* name;
+    const char* video;
+    bool note;
+  } rows[] = {{"a.mkv", "hevc", false}, {"a.mp4", "hevc", false}, {"a.webm", "vp9", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string out = dir + "/" + row.name;
+    const ProcessResult r = record({"--project", dir + "/job.mrv", "-o", out});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("WebM compressor list has no entry 1; recording with VP90") != std::string::npos, row.note)
+        << r.err;
+    EXPECT_EQ(testing::probeStreams(out).at(0).at("codec_name"), row.video);
+  }
+  const ProcessResult listed = record({"--project", dir + "/job.mrv", "--list-compressors"});
+  EXPECT_EQ(listed.out.rfind("H264 H.264\n", 0), 0u) << listed.out;
+}
+
 }  // namespace
 }  // namespace moravel

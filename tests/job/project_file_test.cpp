@@ -68,6 +68,24 @@ TEST(ProjectFile, SavesTheLayoutInOrderAndReadsItBack) {
   EXPECT_TRUE(back.pictures.empty());
 }
 
+// The kind of video file is written only when it is not AVI, after the other settings.
+TEST(ProjectFile, FormatIsWrittenOnlyWhenSet) {
+  const std::string path = testing::scratchDir("project_format") + "/trip.mrv";
+  ProjectFile p = threePictures();
+  p.format = "MP4";
+  saveProjectFile(path, p);
+  EXPECT_EQ(slurp(path),
+            "[Images]\n1=/photos/sea.jpg\n2=/photos/лодка с парусом.bmp\n3=/photos/sea.jpg\n"
+            "[Settings]\nWidth=800\nHeight=600\nTime=1000\nPixel=4\nCodec=0\nLevel=1\n"
+            "MusicPath=/music/waves.wav\nFormat=MP4\n");
+  EXPECT_EQ(readProjectFile(path), p);
+  p.format = "";
+  saveProjectFile(path, p);
+  EXPECT_EQ(slurp(path).find("Format"), std::string::npos);
+  spit(path, "[settings]\nformat=webm\n");
+  EXPECT_EQ(readProjectFile(path).format, "webm");
+}
+
 TEST(ProjectFile, ReadsHandWrittenFilesAsProfileReadersDo) {
   const std::string path = testing::scratchDir("project_handwritten") + "/job.mrv";
   spit(path,

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <tuple>
 
 #include "job/run/compressor_choices.h"
@@ -156,6 +157,91 @@ TEST(RecordingPlan, CompressorPositionResolvesAgainstTheJobsList) {
   const auto large = compressorChoices(800, 600, TPixelFormat::pf24bit);
   const auto small = compressorChoices(200, 150, TPixelFormat::pf24bit);
   EXPECT_GT(large.size(), small.size());
+}
+
+// MP4, WebM and MKV list the codes their kind carries, the default first, whatever the frame;
+// a project's position counts in the list of the project's kind.
+TEST(RecordingPlan, EachKindOfFileHasItsOwnList) {
+  const struct {
+    ContainerKind kind;
+    std::vector<CompressorChoice> list;
+  } cases[] = {
+      {ContainerKind::Mp4, {{"H264", "H.264"}, {"HEVC", "H.265 (HEVC)"}}},
+      {ContainerKind::WebM, {{"VP90", "VP9"}}},
+      {ContainerKind::Mkv,
+       {{"H264", "H.264"}, {"HEVC", "H.265 (HEVC)"}, {"VP90", "VP9"}, {"FFV1", "FFV1 lossless"}, {"MJPG", "Motion JPEG"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(containerDescription(c.kind).name);
+    EXPECT_EQ(compressorChoices(8, 8, TPixelFormat::pf1bit, c.kind), c.list);
+    for (int position = 0; position <= static_cast<int>(c.list.size()); ++position) {
+      RecordingPlan plan;
+      plan.container = c.kind;
+      plan.compressorPosition = position;
+      std::vector<std::string> notes;
+      resolveCompressorPosition(plan, notes);
+      const bool inList = position < static_cast<int>(c.list.size());
+      // Beyond the list: the kind's default, which an empty code stands for.
+      EXPECT_EQ(plan.compressor, inList ? c.list[static_cast<std::size_t>(position)].code : "");
+      EXPECT_EQ(notes.size(), inList ? 0u : 1u);
+    }
+  }
+}
+
+TEST(RecordingPlan, TheKindOfFileGoesThroughTheProject) {
+  const struct {
+    std::optional<std::string> format;
+    ContainerKind kind;
+    std::optional<std::string> saved;
+  } cases[] = {
+      {std::nullopt, ContainerKind::Avi, std::nullopt},
+      {"MP4", ContainerKind::Mp4, "MP4"},
+      {"webm", ContainerKind::WebM, "WebM"},
+      {"Mkv", ContainerKind::Mkv, "MKV"},
+      {"AVI", ContainerKind::Avi, std::nullopt},
+      {"mov", ContainerKind::Avi, std::nullopt},  // not one of ours
+      {"", ContainerKind::Avi, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format.value_or("(absent)"));
+    project::ProjectFile file;
+    file.format = c.format;
+    file.codec = 1;
+    RecordingPlan plan;
+    plan.container = ContainerKind::WebM;  // a project without the key means AVI, not the job's
+    applyProject(plan, file, "/jobs/job.mrv");
+    EXPECT_EQ(plan.container, c.kind);
+    EXPECT_EQ(projectOf(plan).format, c.saved);
+    EXPECT_EQ(projectOf(plan).codec, 1);
+  }
+  RecordingPlan plan;
+  plan.container = ContainerKind::Mp4;
+  plan.compressor = "HEVC";
+  EXPECT_EQ(projectOf(plan).codec, 1);
+}
+
+// Another kind of file keeps the compressor when the new kind's list has it.
+TEST(RecordingPlan, SwitchingTheKindOfFileKeepsWhatTheNewListHas) {
+  const struct {
+    ContainerKind from;
+    std::string code;
+    ContainerKind to;
+    std::string after;
+  } cases[] = {
+      {ContainerKind::Mkv, "HEVC", ContainerKind::Mp4, "HEVC"},
+      {ContainerKind::Mkv, "FFV1", ContainerKind::Mp4, "H264"},
+      {ContainerKind::Mp4, "H264", ContainerKind::WebM, "VP90"},
+      {ContainerKind::Mp4, "HEVC", ContainerKind::Avi, ""},
+      {ContainerKind::Avi, "", ContainerKind::Mkv, "H264"},
+  };
+  for (const auto& c : cases) {
+    RecordingPlan plan;
+    plan.container = c.from;
+    plan.compressor = c.code;
+    switchContainer(plan, c.to);
+    EXPECT_EQ(plan.container, c.to);
+    EXPECT_EQ(plan.compressor, c.after) << c.code;
+  }
 }
 
 TEST(RecordingPlan, DepthAndQualityPositionsAreTheInverseOfTheLists) {

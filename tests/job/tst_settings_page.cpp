@@ -11,6 +11,7 @@
 
 #include "engine/avi/avi_services.h"
 #include "engine/codecs/compressor.h"
+#include "engine/container/container_kind.h"
 #include "job/pages/compressor_options_dialog.h"
 #include "job/pages/frame_time_box.h"
 #include "job/pages/settings_page.h"
@@ -156,6 +157,9 @@ class SettingsPageTest : public QObject {
     QTest::newRow("compressor") << u"ComboBox2"_s << QRect(8, 91, 249, 23) << u"Сжатие(кодек)"_s;
     QTest::newRow("quality") << u"ComboBox3"_s << QRect(272, 91, 129, 23) << u"Уровень сжатия"_s;
     QTest::newRow("options") << u"Button3"_s << QRect(168, 120, 233, 25) << u"Опции сжатия(настройка кодека)"_s;
+    QTest::newRow("file format") << u"ComboBox4"_s << QRect(8, 171, 89, 23) << u"Формат файла"_s;
+    QTest::newRow("frame sizes") << u"ComboBox5"_s << QRect(104, 171, 121, 23) << u"Размер кадра"_s;
+    QTest::newRow("file format label") << u"Label17"_s << QRect(8, 152, -1, 15) << QString();
     QTest::newRow("width label") << u"Label4"_s << QRect(8, 16, -1, 15) << QString();
     QTest::newRow("quality label") << u"Label12"_s << QRect(296, 72, -1, 15) << QString();
   }
@@ -238,10 +242,13 @@ class SettingsPageTest : public QObject {
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("expected");
-    QTest::newRow("typed digit discarded") << 800 << QList<int>{} << u"5"_s << 800;
-    QTest::newRow("backspace discarded") << 800 << QList<int>{Qt::Key_End, Qt::Key_Backspace} << QString() << 800;
+    const QList<int> erase{Qt::Key_End, Qt::Key_Backspace, Qt::Key_Backspace, Qt::Key_Backspace};
+    QTest::newRow("typed digits") << 800 << erase << u"1920"_s << 1920;
+    QTest::newRow("backspace") << 800 << QList<int>{Qt::Key_End, Qt::Key_Backspace} << QString() << 80;
+    QTest::newRow("letters refused") << 800 << erase << u"6x4"_s << 64;
+    QTest::newRow("beyond the top refused") << 8192 << QList<int>{Qt::Key_End} << u"0"_s << 8192;
     QTest::newRow("up steps") << 800 << QList<int>{Qt::Key_Up} << QString() << 801;
-    QTest::newRow("up at the top stays") << 1024 << QList<int>{Qt::Key_Up} << QString() << 1024;
+    QTest::newRow("up at the top stays") << 8192 << QList<int>{Qt::Key_Up} << QString() << 8192;
     QTest::newRow("down at 0 stays") << 0 << QList<int>{Qt::Key_Down} << QString() << 0;
   }
   void sizeBoxKeys() {
@@ -351,11 +358,113 @@ class SettingsPageTest : public QObject {
     Fixture f;
     f.page.setCommandsLocked(true);
     for (QWidget* control : std::initializer_list<QWidget*>{f.page.SpinEdit1(), f.page.SpinEdit3(), f.page.ComboBox1(),
-                                                            f.page.ComboBox2(), f.page.Button3()}) {
+                                                            f.page.ComboBox2(), f.page.Button3(), f.page.ComboBox4(),
+                                                            f.page.ComboBox5()}) {
       QVERIFY(!control->isEnabled());
     }
     f.page.setCommandsLocked(false);
     QVERIFY(f.page.ComboBox2()->isEnabled());
+    QVERIFY(f.page.ComboBox1()->isEnabled());
+    // Unlocking keeps what the kind of file rules out.
+    f.choose(f.page.ComboBox4(), 1);
+    f.page.setCommandsLocked(true);
+    f.page.setCommandsLocked(false);
+    QVERIFY(f.page.ComboBox4()->isEnabled());
+    QVERIFY(!f.page.ComboBox1()->isEnabled());
+    QVERIFY(!f.page.Button3()->isEnabled());
+  }
+
+  // The kind of file chooses the compressor list; depth and options are the AVI writer's.
+  void formatChoice_data() {
+    QTest::addColumn<int>("position");
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("MP4") << 1 << QStringList{u"H.264"_s, u"H.265 (HEVC)"_s} << u"H264"_s << u"/v/trip.mp4"_s;
+    QTest::newRow("WebM") << 2 << QStringList{u"VP9"_s} << u"VP90"_s << u"/v/trip.webm"_s;
+    QTest::newRow("MKV") << 3
+                         << QStringList{u"H.264"_s, u"H.265 (HEVC)"_s, u"VP9"_s, u"FFV1 lossless"_s, u"Motion JPEG"_s}
+                         << u"H264"_s << u"/v/trip.mkv"_s;
+  }
+  void formatChoice() {
+    QFETCH(int, position);
+    QFETCH(QStringList, list);
+    QFETCH(QString, code);
+    QFETCH(QString, target);
+    Fixture f;
+    QCOMPARE(f.page.ComboBox4()->currentText(), u"AVI"_s);
+    QCOMPARE(f.page.ComboBox4()->count(), 4);
+    f.job.job.target = "/v/trip.avi";
+    QSignalSpy changed(&f.page, &SettingsPage::formatChanged);
+    f.choose(f.page.ComboBox4(), position);
+    QCOMPARE(changed.size(), position);  // each entry the arrow keys pass is a choice
+    QStringList shown;
+    for (int i = 0; i < f.page.ComboBox2()->count(); ++i) shown << f.page.ComboBox2()->itemText(i);
+    QCOMPARE(shown, list);
+    QCOMPARE(f.page.ComboBox2()->currentIndex(), 0);
+    QCOMPARE(f.job.compressor, code.toStdString());
+    QCOMPARE(f.job.container, containerKinds()[std::size_t(position)].kind);
+    QCOMPARE(f.job.job.target, target.toStdString());
+    QCOMPARE(f.job.job.scratchFile, run::scratchNameFor(target.toStdString()));
+    QVERIFY(!f.page.ComboBox1()->isEnabled());
+    QVERIFY(!f.page.Button3()->isEnabled());
+    QVERIFY(f.page.ComboBox3()->isEnabled());
+
+    // Back to AVI: its own list, depth and options again.
+    f.choose(f.page.ComboBox4(), 0);
+    QCOMPARE(f.page.ComboBox2()->itemText(0), u"No Compression"_s);
+    QCOMPARE(f.job.compressor, std::string());
+    QCOMPARE(f.job.job.target, std::string("/v/trip.avi"));
+    QVERIFY(f.page.ComboBox1()->isEnabled());
+    QVERIFY(f.page.Button3()->isEnabled());
+
+    // A job whose kind changed elsewhere shows it.
+    f.job.container = containerKinds()[std::size_t(position)].kind;
+    f.page.showJob();
+    QCOMPARE(f.page.ComboBox4()->currentIndex(), position);
+    QCOMPARE(f.page.ComboBox2()->itemText(0), list.front());
+    QVERIFY(!f.page.ComboBox1()->isEnabled());
+  }
+
+  // A size from the list sets both boxes; typed sizes show their entry, or "своё".
+  void frameSizes() {
+    Fixture f;
+    QComboBox* sizes = f.page.ComboBox5();
+    const QStringList expected{u"640 x 480"_s,   u"800 x 600"_s,   u"1024 x 768"_s, u"1280 x 720"_s,
+                               u"1920 x 1080"_s, u"3840 x 2160"_s, u"своё"_s};
+    QStringList shown;
+    for (int i = 0; i < sizes->count(); ++i) shown << sizes->itemText(i);
+    QCOMPARE(shown, expected);
+    QCOMPARE(sizes->currentText(), u"800 x 600"_s);
+    const struct {
+      int position;
+      int width;
+      int height;
+    } picks[] = {{4, 1920, 1080}, {5, 3840, 2160}, {0, 640, 480}};
+    for (const auto& pick : picks) {
+      f.choose(sizes, pick.position);
+      QCOMPARE(f.page.frameWidth(), pick.width);
+      QCOMPARE(f.page.frameHeight(), pick.height);
+      QCOMPARE(f.job.job.width, pick.width);
+      QCOMPARE(f.job.job.height, pick.height);
+      QCOMPARE(sizes->currentIndex(), pick.position);
+    }
+    f.page.SpinEdit1()->setValue(1280);
+    QCOMPARE(sizes->currentText(), u"своё"_s);
+    f.page.SpinEdit2()->setValue(720);
+    QCOMPARE(sizes->currentText(), u"1280 x 720"_s);
+    // "своё" itself keeps the typed size.
+    f.page.SpinEdit1()->setValue(1000);
+    sizes->setCurrentIndex(6);
+    f.page.ComboBox5Change();
+    QCOMPARE(f.job.job.width, 1000);
+    QCOMPARE(f.job.job.height, 720);
+    // An opened job shows its entry.
+    f.job.job.width = 1920;
+    f.job.job.height = 1080;
+    f.page.showJob();
+    QCOMPARE(sizes->currentText(), u"1920 x 1080"_s);
+    QCOMPARE(f.page.frameWidth(), 1920);
   }
 };
 

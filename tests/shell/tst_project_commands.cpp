@@ -168,6 +168,10 @@ class ProjectCommandsTest : public QObject {
     QTest::newRow("relative paths lie beside the project")
         << QByteArray("[Images]\n1=pics/a.jpg\n2=../b.jpg\n[Settings]\nWidth=8\nHeight=8\n")
         << QStringList{u"@/pics/a.jpg"_s, u"@/../b.jpg"_s} << QSize(8, 8);
+    QTest::newRow("full HD") << QByteArray("[Images]\n1=/a\n[Settings]\nWidth=1920\nHeight=1080\n")
+                             << QStringList{u"/a"_s} << QSize(1920, 1080);
+    QTest::newRow("the largest frame") << QByteArray("[Images]\n1=/a\n[Settings]\nWidth=8192\nHeight=8192\n")
+                                       << QStringList{u"/a"_s} << QSize(8192, 8192);
     QTest::newRow("code page 1251") << QByteArray("[Images]\n1=/\xc5\xeb\xea\xe0.jpg\n[Settings]\nWidth=8\nHeight=8\n")
                                     << QStringList{u"/Елка.jpg"_s} << QSize(8, 8);
   }
@@ -194,10 +198,10 @@ class ProjectCommandsTest : public QObject {
   void openingRefused_data() {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("width 1280") << QByteArray("[Images]\n1=/a\n[Settings]\nWidth=1280\nHeight=600\n")
-                                << u"1280 x 600"_s;
-    QTest::newRow("height 769") << QByteArray("[Images]\n1=/a\n[Settings]\nWidth=800\nHeight=769\n")
-                                << u"800 x 769"_s;
+    QTest::newRow("width 8193") << QByteArray("[Images]\n1=/a\n[Settings]\nWidth=8193\nHeight=600\n")
+                                << u"8193 x 600"_s;
+    QTest::newRow("height 9000") << QByteArray("[Images]\n1=/a\n[Settings]\nWidth=800\nHeight=9000\n")
+                                 << u"800 x 9000"_s;
     QTest::newRow("line too long") << QByteArray("[Images]\n1=") + QByteArray(70000, 'x') + "\n" << u"job.mrv"_s;
     QTest::newRow("frame time not a number") << QByteArray("[Images]\n1=/a\n[Settings]\nTime=1.5\n") << u"1.5"_s;
   }
@@ -249,6 +253,41 @@ class ProjectCommandsTest : public QObject {
     QCOMPARE(settings.compressors(), list);
     QCOMPARE(f.window.job().compressor, list[std::size_t(position)].code);
     QVERIFY(f.texts(MessageKind::Error).isEmpty());
+  }
+
+  // The kind of video file: the project's opens with its own compressor list and is saved
+  // again with the key; a project without it is AVI and is saved without it.
+  void openingTheKindOfFile_data() {
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("compressor");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("MP4") << QByteArray("Format=MP4\n") << u"MP4"_s << u"H.265 (HEVC)"_s << u"Format=MP4\n"_s;
+    QTest::newRow("letter case") << QByteArray("format=webm\n") << u"WebM"_s << u"VP9"_s << u"Format=WebM\n"_s;
+    QTest::newRow("none") << QByteArray() << u"AVI"_s << QString() << QString();
+    QTest::newRow("unknown") << QByteArray("Format=MOV\n") << u"AVI"_s << QString() << QString();
+  }
+  void openingTheKindOfFile() {
+    QFETCH(QByteArray, format);
+    QFETCH(QString, shown);
+    QFETCH(QString, compressor);
+    QFETCH(QString, saved);
+    Fixture f;
+    f.window.settingsPage()->ComboBox4()->setCurrentIndex(3);  // the job on screen was MKV
+    f.window.settingsPage()->ComboBox4Change();
+    f.open(f.write(u"job.mrv"_s, "[Images]\n1=/a\n[Settings]\nWidth=1280\nHeight=720\nCodec=1\n" + format));
+    SettingsPage& settings = *f.window.settingsPage();
+    QCOMPARE(settings.ComboBox4()->currentText(), shown);
+    if (!compressor.isEmpty()) {
+      QCOMPARE(settings.ComboBox2()->currentText(), compressor);
+      QVERIFY(!settings.ComboBox1()->isEnabled());
+    } else {
+      QVERIFY(settings.ComboBox1()->isEnabled());
+    }
+    f.save();
+    const QString text = f.read(u"job.mrv"_s);
+    QVERIFY2(text.endsWith(u"MusicPath=\n"_s + saved), qPrintable(text));
+    QVERIFY(f.texts(MessageKind::Warning).isEmpty());
   }
 
   // The frame time is read as moravel-record reads it: "$64" is 100.

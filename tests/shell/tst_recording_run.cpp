@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "engine/composer/avi_composer.h"
+#include "engine/container/container_kind.h"
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/frame_time_box.h"
@@ -128,6 +129,67 @@ class RecordingRunTest : public QObject {
     // Cancelling the dialog keeps the target.
     f.page.Button5Click();
     QCOMPARE(f.page.targetName(), u"/out/clip.avi"_s);
+  }
+
+  // The save dialog proposes the job's kind of file; a name of another kind changes the job's,
+  // and a kind chosen on the settings page renames the target.
+  void targetAndFormatFollowEachOther() {
+    Fixture f;
+    SettingsPage& settings = *f.window.settingsPage();
+    settings.ComboBox4()->setCurrentIndex(1);
+    settings.ComboBox4Change();
+    f.chooseTarget(u"/out/clip.mp4"_s);
+    QCOMPARE(f.desktop.fileRequests.last().filters, QStringList{u"MP4-Files (*.mp4 *.m4v)"_s});
+    QCOMPARE(f.desktop.fileRequests.last().defaultSuffix, u"mp4"_s);
+
+    f.chooseTarget(u"/out/clip.webm"_s);
+    QCOMPARE(f.window.job().container, ContainerKind::WebM);
+    QCOMPARE(f.window.job().compressor, std::string("VP90"));
+    QCOMPARE(settings.ComboBox4()->currentText(), u"WebM"_s);
+    QCOMPARE(settings.ComboBox2()->currentText(), u"VP9"_s);
+    f.page.Button5Click();
+    QCOMPARE(f.desktop.fileRequests.last().filters, QStringList{u"WebM-Files (*.webm)"_s});
+
+    settings.ComboBox4()->setCurrentIndex(3);
+    settings.ComboBox4Change();
+    QCOMPARE(f.page.targetName(), u"/out/clip.mkv"_s);
+    QCOMPARE(f.page.Label10()->text(), u"Имя файла: clip.mkv"_s);
+    QCOMPARE(f.window.job().job.scratchFile, std::string("/out/Moravelclip.mkv"));
+  }
+
+  // A project of kind MP4 records an MP4 in the window, the same frames as moravel-record
+  // makes of it.
+  void mp4ProjectInBothPrograms() {
+    Fixture f;
+    const QStringList pictures = f.pictures(5, {64, 48});
+    QString text = u"[Images]\n"_s;
+    for (int i = 0; i < pictures.size(); ++i) text += u"%1=%2\n"_s.arg(i + 1).arg(pictures[i]);
+    text += u"[Settings]\nWidth=64\nHeight=48\nTime=200\nPixel=4\nCodec=0\nLevel=1\nMusicPath=\nFormat=MP4\n"_s;
+    QFile file(f.path(u"job.mrv"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    f.window.projectCommands()->openProject(file.fileName());
+    QTRY_VERIFY(!f.window.projectCommands()->isOpening());
+    QCOMPARE(f.window.settingsPage()->ComboBox4()->currentText(), u"MP4"_s);
+    f.chooseTarget(f.path(u"window.mp4"_s));
+    f.page.Button6()->click();
+    QCOMPARE(f.texts(MessageKind::Error), QList<QString>{});
+
+    const auto run = testing::runProcess({std::string(MORAVEL_BINARY_DIR) + "/moravel-record", "--project",
+                                          file.fileName().toStdString(), "-o", f.path(u"recorder.mp4"_s).toStdString()});
+    QCOMPARE(run.exitCode, 0);
+    const std::string window = f.path(u"window.mp4"_s).toStdString();
+    const auto format = testing::runProcess(
+        {"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "default=nw=1:nk=1", window});
+    QVERIFY2(format.out.find("mp4") != std::string::npos, format.out.c_str());
+    const auto streams = testing::probeStreams(window);
+    QCOMPARE(streams.size(), std::size_t(1));
+    QCOMPARE(streams[0].at("codec_name"), std::string("h264"));
+    QCOMPARE(streams[0].at("nb_read_frames"), std::string("5"));
+    const auto frames = testing::decodeVideoFrames(window, "rgb24", 64, 48);
+    QCOMPARE(frames.size(), std::size_t(5));
+    QVERIFY(frames == testing::decodeVideoFrames(f.path(u"recorder.mp4"_s).toStdString(), "rgb24", 64, 48));
   }
 
   void playAndFolder_data() {

@@ -55,6 +55,8 @@ class StatusHintsTest : public QObject {
     QTest::newRow("Button4") << Page::Pictures << u"Button4"_s << u"Очистить список..."_s;
     QTest::newRow("Button2") << Page::Audio << u"Button2"_s << u"Выбрать звуковой файл..."_s;
     QTest::newRow("Button3") << Page::Settings << u"Button3"_s << u"Опции сжатия видео..."_s;
+    QTest::newRow("ComboBox4") << Page::Settings << u"ComboBox4"_s << u"Формат видео-файла: AVI, MP4, WebM или MKV..."_s;
+    QTest::newRow("ComboBox5") << Page::Settings << u"ComboBox5"_s << u"Выбрать размер кадра из списка..."_s;
     QTest::newRow("Button5") << Page::Recording << u"Button5"_s << u"Сохранить как..."_s;
     QTest::newRow("Button6") << Page::Recording << u"Button6"_s << u"Начать запись в файл..."_s;
     QTest::newRow("SpeedButton2") << welcome << u"SpeedButton2"_s << u"Выбор аудио..."_s;
@@ -68,7 +70,7 @@ class StatusHintsTest : public QObject {
     for (const char* name : {"GroupBox4", "Label1", "Label21", "pathedit", "Button8"}) {
       QTest::newRow(name) << Page::Audio << QString::fromLatin1(name) << QString();
     }
-    for (const char* name : {"GroupBox5", "Label4", "Label12"}) QTest::newRow(name) << Page::Settings << QString::fromLatin1(name) << QString();
+    for (const char* name : {"GroupBox5", "Label4", "Label12", "Label17", "Label18"}) QTest::newRow(name) << Page::Settings << QString::fromLatin1(name) << QString();
     for (const char* name : {"GroupBox6", "GroupBox7", "ProgressBar1"}) {
       QTest::newRow(name) << Page::Recording << QString::fromLatin1(name) << QString();
     }

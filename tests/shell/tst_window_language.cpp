@@ -90,12 +90,12 @@ QList<Text> texts() {
          f.window.picturesPage()->Button4Click();
          return f.lastMessage();
        }},
-      {"message with a number", u"Проект \"x.mrv\" не загружен: размер кадра 2000 x 10 больше допустимого (1024 x 768)."_s,
-       u"The project \"x.mrv\" was not loaded: the frame size 2000 x 10 is larger than allowed (1024 x 768)."_s,
+      {"message with a number", u"Проект \"x.mrv\" не загружен: размер кадра 9000 x 10 больше допустимого (8192 x 8192)."_s,
+       u"The project \"x.mrv\" was not loaded: the frame size 9000 x 10 is larger than allowed (8192 x 8192)."_s,
        [](Fixture& f) {
          const QString project = f.folder.path() + u"/x.mrv"_s;
          QFile file(project);
-         if (!file.open(QIODevice::WriteOnly) || file.write("[Settings]\nWidth=2000\nHeight=10\n") < 0) return QString();
+         if (!file.open(QIODevice::WriteOnly) || file.write("[Settings]\nWidth=9000\nHeight=10\n") < 0) return QString();
          file.close();
          StartRequest request;
          request.project = project;
