@@ -11,23 +11,6 @@ namespace moravel::run {
 
 namespace {
 
-std::string oneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
-
-std::string messageOf(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
-
 MediaSettings settingsOf(const RecordingPlan& plan) {
   MediaSettings s;
   s.width = plan.job.width;

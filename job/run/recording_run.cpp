@@ -15,24 +15,9 @@ namespace moravel::run {
 
 namespace {
 
-std::string oneLine(std::string text) {
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  return text;
-}
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
-std::string messageOf(const std::exception_ptr& failure) {
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& e) {
-    return e.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
 
 // A write the disk refused (full, over quota, failing): the target and the system's reason,
 // whatever step of the writer met it. Nothing when no write failed or the reason is unknown.
@@ -82,6 +67,23 @@ void closeAfterFailure(TAviComposer& writer) {
 }
 
 }  // namespace
+
+std::string oneLine(std::string text) {
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  return text;
+}
+
+std::string messageOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
 
 std::string folderOf(const std::string& path) {
   const std::string folder = std::filesystem::path(path).parent_path().string();

@@ -4,6 +4,7 @@
 // Used by the recording page and the command-line recorder.
 #pragma once
 
+#include <exception>
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +46,11 @@ struct RunResult {
 
 // A failure of the run; the message names the picture, the soundtrack or the target and the
 // reason, in one line.
+// text with its line breaks turned into blanks: a message of the run is one line.
+std::string oneLine(std::string text);
+// The message of a failure passed along as an exception pointer.
+std::string messageOf(const std::exception_ptr& failure);
+
 class RecordingError : public std::runtime_error {
  public:
   explicit RecordingError(const std::string& message) : std::runtime_error(message) {}

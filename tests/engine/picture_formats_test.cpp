@@ -22,18 +22,9 @@
 namespace moravel {
 namespace {
 
+using testing::failureOf;
 using testing::fileBytes;
 using testing::media;
-
-template <typename F>
-std::string failureOf(F&& f) {
-  try {
-    f();
-  } catch (const EngineError& e) {
-    return e.what();
-  }
-  return {};
-}
 
 class PictureFormats : public ::testing::Test {
  protected:

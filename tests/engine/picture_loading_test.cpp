@@ -16,19 +16,11 @@
 namespace moravel {
 namespace {
 
+using testing::failureOf;
+
+using testing::failureOf;
 using testing::fileBytes;
 using testing::media;
-
-// The message of the EngineError that f throws; empty when it throws none.
-template <typename F>
-std::string failureOf(F&& f) {
-  try {
-    f();
-  } catch (const EngineError& e) {
-    return e.what();
-  }
-  return {};
-}
 
 class PictureLoading : public ::testing::Test {
  protected:

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/engine_error.h"
 #include "engine/picture/picture.h"
 
 // Qt's font database keeps what fontconfig and glib allocate for the life of the process;
@@ -31,6 +32,17 @@ inline void ensureGuiApplication() {
   static char* argv[] = {name, nullptr};
   static QGuiApplication* app = new QGuiApplication(argc, argv);
   (void)app;
+}
+
+// The message of the EngineError that f throws; empty when it throws none.
+template <typename F>
+std::string failureOf(F&& f) {
+  try {
+    f();
+  } catch (const EngineError& e) {
+    return e.what();
+  }
+  return {};
 }
 
 inline std::vector<std::uint8_t> fileBytes(const std::string& path) {
