@@ -101,6 +101,7 @@ class MediaWriter::Impl {
   void finish(bool withSound) {
     video_->flush(writer());
     if (sound_ && withSound) sound_->finish(writer());
+    if (sound_ && !withSound) sound_->finishRead(writer());
     if (const int r = av_write_trailer(muxer_.get()); r < 0) failWrite("the file cannot be completed", r);
     avio_flush(io_.get());
     checkWrites();

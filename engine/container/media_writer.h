@@ -39,7 +39,8 @@ class MediaWriter {
   // Adds the next picture (24 or 32 bits, rows bottom-up, of the video's size).
   void addFrame(const DibFrame& frame);
   // Ends the file: the encoder's last pictures, with withSound the rest of the soundtrack
-  // (the file then lasts as long as the longer of the two), and the index. A file ended
+  // (the file then lasts as long as the longer of the two), without it the sound up to the
+  // last picture, and the index. A file ended
   // early is as playable as a complete one. Throws EngineError when the disk refused a write.
   void finish(bool withSound);
   std::int64_t framesWritten() const;

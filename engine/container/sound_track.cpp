@@ -167,6 +167,12 @@ void SoundTrack::finish(const std::function<void(AVPacket&)>& write) {
   drain(write);
 }
 
+void SoundTrack::finishRead(const std::function<void(AVPacket&)>& write) {
+  encodeFifo(true, write);
+  avcodec_send_frame(encoder_.get(), nullptr);
+  drain(write);
+}
+
 void SoundTrack::encodeFifo(bool all, const std::function<void(AVPacket&)>& write) {
   const int frameSize = encoder_->frame_size > 0 ? encoder_->frame_size : 1024;
   const bool smallLast = (encoder_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0 ||

@@ -29,6 +29,9 @@ class SoundTrack {
   void encodeUntil(std::int64_t endMs, const std::function<void(AVPacket&)>& write);
   // Encodes the rest of the sound and empties the encoder.
   void finish(const std::function<void(AVPacket&)>& write);
+  // Encodes only what has been read so far (the sound up to the last picture) and empties
+  // the encoder: the end of a recording that was stopped.
+  void finishRead(const std::function<void(AVPacket&)>& write);
   // The sound's length in milliseconds.
   std::int64_t lengthMs() const;
 
