@@ -56,9 +56,8 @@ void readCaps(const std::string& out, GstVideo& video) {
   if (std::regex_search(caps, m, std::regex(R"(framerate=\(fraction\)(\d+/\d+))"))) video.frameRate = m[1];
 }
 
-}  // namespace
 
-GstVideo gstreamerDecodeVideo(const std::string& path) {
+GstVideo decodeOnce(const std::string& path) {
   useBuildTreeRegistry();
   const std::string raw = path + ".gstreamer.bgra";
   std::filesystem::remove(raw);
@@ -83,6 +82,17 @@ GstVideo gstreamerDecodeVideo(const std::string& path) {
   }
   if (r.exitCode != 0) video.log += "gst-launch-1.0 ended with status " + std::to_string(r.exitCode) + "\n";
   video.clean = r.exitCode == 0 && video.log.empty();
+  return video;
+}
+
+}  // namespace
+
+GstVideo gstreamerDecodeVideo(const std::string& path) {
+  // On a loaded machine gst-launch now and then ends a file with sound cleanly without having
+  // handed a single frame to the sink; a second run tells a real failure (which fails again)
+  // from that.
+  GstVideo video = decodeOnce(path);
+  if (video.clean && video.frames.empty()) video = decodeOnce(path);
   return video;
 }
 
