@@ -150,7 +150,9 @@ TEST(RecordingPlan, CompressorPositionResolvesAgainstTheJobsList) {
       EXPECT_EQ(plan.compressor, inList ? choices[static_cast<std::size_t>(position)].code : "");
       EXPECT_EQ(notes.size(), inList ? 0u : 1u);
       EXPECT_FALSE(plan.compressorPosition);
-      if (inList) EXPECT_EQ(compressorPositionOf(choices, plan.compressor), position);
+      if (inList) {
+        EXPECT_EQ(compressorPositionOf(choices, plan.compressor), position);
+      }
     }
   }
   // At 800 x 600 the list is longer than at a tenth of a screen: Cinepak and MS Video 1 take it.
