@@ -96,9 +96,36 @@ std::string scratchNameFor(const std::string& target) {
   return target.substr(0, nameStart) + "Moravel" + target.substr(nameStart);
 }
 
+bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserver& observer, const PictureSink& sink,
+                  int& framesAdded) {
+  const int total = static_cast<int>(job.pictures.size());
+  // A stop also ends a metafile conversion under way: those run on this thread.
+  const IsolatedStopCheck stopConversions([&observer] {
+    observer.waiting();
+    return observer.stopRequested();
+  });
+  // Workers draw the pictures ahead; the sink is fed here, in list order, only.
+  FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.stretch, format},
+                         job.threads > 1 ? job.threads : 0);
+  for (int i = 0; i < total; ++i) {
+    if (observer.stopRequested() || (sink.ended && sink.ended())) return true;
+    const std::string& path = job.pictures[static_cast<std::size_t>(i)];
+    const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
+    DrawnPicture drawn = pictures.next();
+    if (drawn.loadFailure && observer.stopRequested()) return true;  // a conversion the stop ended
+    if (drawn.loadFailure) {
+      if (sink.cleanUp) sink.cleanUp();
+      throw RecordingError(where + ": " + oneLine(messageOf(drawn.loadFailure)));
+    }
+    framesAdded = sink.add(drawn, where, path);
+    pictures.recycle(std::move(drawn.frame));
+    observer.pictureAdded(i + 1, total);
+  }
+  return false;
+}
+
 RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingObserver& observer) {
   RunResult result;
-  const int total = static_cast<int>(job.pictures.size());
   enum class Phase { Adding, Saving } phase = Phase::Adding;
   bool stopBeforeSave = false;
 
@@ -137,47 +164,23 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   }
   observer.outputOpened();
 
-  {
-    // A stop also ends a metafile conversion under way: those run on this thread.
-    const IsolatedStopCheck stopConversions([&observer] {
-      observer.waiting();
-      return observer.stopRequested();
-    });
-    // Workers draw the pictures ahead; the writer is fed here, in list order, only.
-    FramePipeline pictures(job.pictures,
-                           FrameSettings{job.width, job.height, job.stretch, writer.pixelFormat()},
-                           job.threads > 1 ? job.threads : 0);
-    for (int i = 0; i < total; ++i) {
-      if (observer.stopRequested() || writer.aborted()) {
-        result.stopped = true;
-        break;
-      }
-      const std::string& path = job.pictures[static_cast<std::size_t>(i)];
-      const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
-      DrawnPicture drawn = pictures.next();
-      if (drawn.loadFailure && observer.stopRequested()) {  // a conversion the stop ended
-        result.stopped = true;
-        break;
-      }
-      if (drawn.loadFailure) {
-        closeAfterFailure(writer);
-        throw RecordingError(where + ": " + oneLine(messageOf(drawn.loadFailure)));
-      }
-      try {
-        if (drawn.drawFailure) std::rethrow_exception(drawn.drawFailure);
-        writer.AddBitmapFrame(drawn.frame, true);
-      } catch (const std::exception& e) {
-        // A full disk is no fault of the picture being added when it struck.
-        const std::optional<std::string> written = writeFailureText(writer, job.target);
-        closeAfterFailure(writer);
-        if (written) throw RecordingError(*written);
-        throw RecordingError(where + " (" + quoted(path) + "): " + oneLine(e.what()));
-      }
-      pictures.recycle(std::move(drawn.frame));
-      result.framesAdded = writer.framesWritten();
-      observer.pictureAdded(i + 1, total);
+  PictureSink sink;
+  sink.ended = [&writer] { return writer.aborted(); };
+  sink.cleanUp = [&writer] { closeAfterFailure(writer); };
+  sink.add = [&](const DrawnPicture& drawn, const std::string& where, const std::string& path) {
+    try {
+      if (drawn.drawFailure) std::rethrow_exception(drawn.drawFailure);
+      writer.AddBitmapFrame(drawn.frame, true);
+    } catch (const std::exception& e) {
+      // A full disk is no fault of the picture being added when it struck.
+      const std::optional<std::string> written = writeFailureText(writer, job.target);
+      closeAfterFailure(writer);
+      if (written) throw RecordingError(*written);
+      throw RecordingError(where + " (" + quoted(path) + "): " + oneLine(e.what()));
     }
-  }
+    return static_cast<int>(writer.framesWritten());
+  };
+  result.stopped = feedPictures(job, writer.pixelFormat(), observer, sink, result.framesAdded);
   result.framesAdded = writer.framesWritten();
   if (writer.aborted()) result.stopped = true;
 

@@ -5,9 +5,12 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
+#include "engine/frame/pixel_format.h"
+#include "engine/render/frame_pipeline.h"
 #include "job/run/recording_job.h"
 
 namespace moravel {
@@ -61,6 +64,22 @@ class RecordingError : public std::runtime_error {
 // pictures are added ends the adding and closes the target with the frames added so far;
 // a stop requested during the save step abandons the save. Throws RecordingError; the
 // writer is left idle in every case.
+// Where feedPictures hands the pictures.
+struct PictureSink {
+  // Adds a drawn picture (drawn.drawFailure set when drawing it failed); returns the frames
+  // written so far. Throws RecordingError naming the picture (where, path) or the target.
+  std::function<int(const DrawnPicture& drawn, const std::string& where, const std::string& path)> add;
+  std::function<bool()> ended;    // an end the sink itself asks for; may be empty
+  std::function<void()> cleanUp;  // runs before a picture that cannot be loaded is reported
+};
+
+// Draws job's pictures ahead on job.threads threads (in format) and hands each to sink in
+// list order, telling observer of each; a stop also ends a metafile conversion under way.
+// Returns true when a stop (the observer's or the sink's) ended it early; framesAdded holds
+// the sink's last count. Throws RecordingError naming a picture that cannot be loaded.
+bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserver& observer, const PictureSink& sink,
+                  int& framesAdded);
+
 RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingObserver& observer);
 
 }  // namespace moravel::run
