@@ -11,13 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/cli/recorder_helpers.h"
-#include "tests/support/test_paths.h"
 
 namespace moravel {
 namespace {
@@ -51,9 +51,23 @@ pid_t startSwapping(const std::string& dir, const std::string& victim) {
   }
 }
 
+// Removes a folder and everything in it when the test ends, however it ends.
+struct RemoveAtEnd {
+  std::string path;
+  ~RemoveAtEnd() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
 TEST(PlantedLinks, TheLinkedFileStaysUntouchedInBothModes) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a second user";
-  const std::string base = testing::scratchDir("planted_links");
+  // In /tmp, not the build tree: the other user must reach the folder whatever the
+  // permissions of the folders the checkout lies in.
+  char pattern[] = "/tmp/moravel-planted-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string base = pattern;
+  const RemoveAtEnd removeBase{base};
   const std::string privateDir = base + "/private";
   fs::create_directory(privateDir);
   ::chmod(privateDir.c_str(), 0700);
