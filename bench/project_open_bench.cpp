@@ -35,7 +35,7 @@ class BenchDesktop final : public moravel::Desktop {
   }
   QStringList chooseFiles(QWidget*, const moravel::FileDialogRequest&) override { return {project}; }
   int runModal(QDialog& dialog) override { return dialog.result(); }
-  void openPath(const QString&) override {}
+  bool openPath(const QString&) override { return true; }
   void openUrl(const QUrl&) override {}
   void fadeOutAndHide(QWidget& window, int) override { window.hide(); }
 };

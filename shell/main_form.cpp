@@ -3,15 +3,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QAbstractSpinBox>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSessionManager>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -57,6 +63,16 @@ constexpr int kCommandRole = Qt::UserRole;
 // The process ends at once: the writer has already released its files, and nothing else
 // holds anything that must be saved.
 [[noreturn]] void endProcess() { std::_Exit(EXIT_SUCCESS); }
+
+// Whether widget is a text box, or a box holding one, whose text the user can edit.
+bool isEditableText(const QWidget* widget) {
+  if (const auto* line = qobject_cast<const QLineEdit*>(widget)) return !line->isReadOnly();
+  if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(widget)) return !spin->isReadOnly();
+  if (const auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+  if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget)) return !plain->isReadOnly();
+  if (const auto* combo = qobject_cast<const QComboBox*>(widget)) return combo->isEditable();
+  return false;
+}
 
 }  // namespace
 
@@ -109,6 +125,12 @@ TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
 
   handle([this] { FormCreate(); });
   Form1_ = std::make_unique<TForm1>(desktop_, this);
+  // The job as the pages show it at start is the unchanged one.
+  projectCommands_->markJobSaved();
+  if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    connect(application, &QGuiApplication::commitDataRequest, this,
+            [this](QSessionManager& manager) { handle([this, &manager] { commitData(manager); }); });
+  }
 }
 
 TMainForm::~TMainForm() {
@@ -228,6 +250,8 @@ void TMainForm::connectHandlers() {
     connect(GroupBox1_->wizardButton(i), &QToolButton::clicked, this,
             [this, handler] { handle([this, handler] { (this->*handler)(); }); });
   }
+  connect(GroupBox1_->startButton(), &QToolButton::clicked, this,
+          [this] { handle([this] { SpeedButton1Click(); }); });
   // The kind of video file is chosen on the settings page or by the target's name; the other
   // page follows.
   connect(GroupBox5_, &SettingsPage::formatChanged, this, [this] { GroupBox6_->showTarget(); });
@@ -317,7 +341,7 @@ void TMainForm::PreviewVideo() {
     say(desktop_, this, MessageKind::Warning, tr("Вы не создали видео файл!"));
     return;
   }
-  desktop_.openPath(target);
+  openOrSay(desktop_, this, target);
 }
 
 void TMainForm::N9Click() {
@@ -326,7 +350,7 @@ void TMainForm::N9Click() {
     say(desktop_, this, MessageKind::Warning, tr("Не найден файл помощи!"));
     return;
   }
-  desktop_.openPath(help);
+  openOrSay(desktop_, this, help);
 }
 
 void TMainForm::N10Click() { desktop_.openUrl(homePageUrl()); }
@@ -338,7 +362,36 @@ void TMainForm::N15Click() {
   desktop_.runModal(*Form1_);
 }
 
+bool TMainForm::agreeToEnd() {
+  if (GroupBox6_->isRecording()) {
+    GroupBox6_->askToStop();
+    if (!GroupBox6_->stopWanted()) return false;
+  }
+  // A job without pictures cannot be saved as a project, so there is nothing to ask about.
+  if (job_.job.pictures.empty() || !projectCommands_->jobChanged()) return true;
+  if (dropAgreed_ && !dropAgreed_->changed(job_)) return true;
+  switch (say(desktop_, this, MessageKind::SaveChanges, tr("Сохранить изменения в проекте?"))) {
+    case MessageAnswer::Save:
+      // A save dialog that is cancelled, or a save that fails, keeps the program.
+      N16Click();
+      return !projectCommands_->jobChanged();
+    case MessageAnswer::Discard:
+      dropAgreed_.emplace(job_);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TMainForm::commitData(QSessionManager& manager) {
+  if (!manager.allowsInteraction()) return;
+  const bool agreed = agreeToEnd();
+  manager.release();
+  if (!agreed) manager.cancel();
+}
+
 void TMainForm::N17Click() {
+  if (!agreeToEnd()) return;
   // A recording that is under way is abandoned: its unfinished video goes, the target keeps
   // what it held. The writer closes its files and deletes its scratch file before the
   // process goes.
@@ -366,6 +419,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     return;
   }
   closeDeferred_ = false;
+  if (!agreeToEnd()) {
+    event->ignore();
+    return;
+  }
   QMainWindow::closeEvent(event);
 }
 
@@ -391,12 +448,14 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
   }
-  // The menu's shortcuts win over the keys a focused text field would take for itself:
-  // Ctrl+X in a number box ends the program instead of cutting text.
+  // The menu's shortcuts win over the keys a focused text field would take for itself, but
+  // for Ctrl+X in a box whose text can be edited: there it cuts.
   if (event->type() == QEvent::ShortcutOverride) {
     const auto* widget = qobject_cast<QWidget*>(watched);
     if (widget != nullptr && widget->window() == this) {
-      const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->matches(QKeySequence::Cut) && isEditableText(widget)) return QMainWindow::eventFilter(watched, event);
+      const QKeySequence pressed(key->keyCombination());
       for (const QAction* action : std::as_const(menuItems_)) {
         if (!action->shortcut().isEmpty() && action->shortcut() == pressed) return true;
       }

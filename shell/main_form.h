@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "job/run/recording_plan.h"
 #include "shell/artwork.h"
 
 class QAction;
 class QLabel;
+class QSessionManager;
 class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -75,6 +77,13 @@ class TMainForm final : public QMainWindow {
   // the tree and the pages stay usable. It never asks the writer to stop.
   void AviWriterProgress(TAviComposer& sender, std::int32_t frameCount, bool& abort);
 
+  // Asks what the program's end would cost, before it ends by any way: a recording under way
+  // first ("Остановить запись?"; No keeps it and the program), then a job changed since it was
+  // last saved or opened ("Сохранить изменения в проекте?": Save runs the save command and goes
+  // on only once the job is saved, Don't save goes on, Cancel stays). Returns whether the
+  // program may end.
+  bool agreeToEnd();
+
   // Ends the process; replaceable so that tests can watch "Выйти" without leaving.
   void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
 
@@ -111,6 +120,9 @@ class TMainForm final : public QMainWindow {
   void buildMenu();
   // Locks the commands that change the job while a recording runs.
   void lockJobCommands(bool locked);
+  // The desktop's session is ending: whatever the user agrees to is done now; a refusal
+  // cancels the logout when the session manager lets the program ask.
+  void commitData(QSessionManager& manager);
   void createWriter();
   void connectHandlers();
   QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& shortcut,
@@ -140,6 +152,9 @@ class TMainForm final : public QMainWindow {
   ProjectCommands* projectCommands_ = nullptr;
   StatusHints* hints_ = nullptr;
   bool closeDeferred_ = false;  // a close asked for during a recording waits for its end
+  // The job as it was when the user last chose to drop it ("Don't save"): the program may end
+  // without asking again unless it has changed since.
+  std::optional<run::SavedJob> dropAgreed_;
 
   std::unique_ptr<TForm1> Form1_;
   bool shownOnce_ = false;

@@ -34,8 +34,16 @@ WelcomePage::WelcomePage(QWidget* parent) : QGroupBox(parent) {
   //: The second line of the sentence begun in the line above.
   text(this, "Label15", tr("дать видео файл из картинок различного формата."), {75, 35}, 16);
   text(this, "Label16", tr("Мастер поможет вам быстро создать видео файл"), {83, 53}, 13);
-  auto* orb = pictureBox(this, "Image3", artworkPixmap(QStringLiteral("glossy_orb"), {128, 128}), {376, 64, 129, 129});
-  orb->setScaledContents(true);
+  // The big round button starts the wizard at its first step.
+  startButton_ = new QToolButton(this);
+  startButton_->setObjectName(QStringLiteral("Image3"));
+  startButton_->setGeometry(376, 64, 129, 129);
+  startButton_->setAutoRaise(true);
+  startButton_->setCursor(Qt::PointingHandCursor);
+  startButton_->setFocusPolicy(Qt::NoFocus);
+  startButton_->setIcon(QIcon(artworkPixmap(QStringLiteral("glossy_orb"), {128, 128})));
+  startButton_->setIconSize({128, 128});
+  startButton_->setAccessibleName(tr("Мастер создания видео"));
 
   auto* wizard = new QGroupBox(tr("Мастер создания видео"), this);
   wizard->setObjectName(QStringLiteral("GroupBox2"));

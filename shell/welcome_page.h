@@ -17,9 +17,12 @@ class WelcomePage final : public QGroupBox {
 
   // SpeedButton1 .. SpeedButton5, left to right.
   QToolButton* wizardButton(int index) const { return buttons_[index]; }
+  // The big round picture: a button that starts the wizard's first step.
+  QToolButton* startButton() const { return startButton_; }
 
  private:
   QToolButton* buttons_[kWizardButtons];
+  QToolButton* startButton_;
 };
 
 }  // namespace moravel

@@ -36,13 +36,21 @@ FileDialogRequest projectDialog(FileDialogRequest::Mode mode) {
 }  // namespace
 
 ProjectCommands::ProjectCommands(Desktop& desktop, Window window, QObject* parent)
-    : QObject(parent), desktop_(desktop), window_(std::move(window)), Timer1_(new QTimer(this)) {
+    : QObject(parent),
+      desktop_(desktop),
+      window_(std::move(window)),
+      Timer1_(new QTimer(this)),
+      saved_(window_.job) {
   Timer1_->setObjectName(QStringLiteral("Timer1"));
   Timer1_->setInterval(1);
   connect(Timer1_, &QTimer::timeout, this, [this] { Timer1Timer(); });
 }
 
 bool ProjectCommands::isOpening() const { return Timer1_->isActive(); }
+
+bool ProjectCommands::jobChanged() const { return !isOpening() && saved_.changed(window_.job); }
+
+void ProjectCommands::markJobSaved() { saved_.mark(window_.job); }
 
 void ProjectCommands::setProjectPath(const QString& path) {
   if (path == projectPath_) return;
@@ -54,6 +62,7 @@ bool ProjectCommands::writeProject(const QString& path) {
   try {
     // The new content replaces the old file only once it is complete on disk.
     project::saveProjectFile(path.toStdString(), run::projectOf(window_.job));
+    saved_.mark(window_.job);
     return true;
   } catch (const std::exception& e) {
     say(desktop_, &window_.mainWindow, MessageKind::Warning,
@@ -159,6 +168,7 @@ void ProjectCommands::takeEntries() {
 void ProjectCommands::finishOpening() {
   Timer1_->stop();
   window_.pictures.setPictures(taken_);
+  saved_.mark(window_.job);
   taken_.clear();
   openingPictures_.clear();
   window_.mainWindow.unsetCursor();

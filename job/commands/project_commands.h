@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "job/run/recording_plan.h"
+
 class QLabel;
 class QTimer;
 class QWidget;
@@ -23,10 +25,6 @@ namespace moravel {
 class AudioPage;
 class Desktop;
 class PicturesPage;
-
-namespace run {
-struct RecordingPlan;
-}
 
 class ProjectCommands final : public QObject {
   Q_OBJECT
@@ -53,6 +51,12 @@ class ProjectCommands final : public QObject {
   QTimer* Timer1() const { return Timer1_; }
   bool isOpening() const;
 
+  // Whether the job changed since it was last saved or opened, or since markJobSaved. A job
+  // whose project is still being taken in counts as unchanged.
+  bool jobChanged() const;
+  // The job as it is now counts as saved (the window calls it once its pages show the new job).
+  void markJobSaved();
+
   // How long one opening step may take entries before it lets the window run.
   static constexpr std::int64_t kStepBudgetMs = 10;
 
@@ -70,6 +74,7 @@ class ProjectCommands final : public QObject {
   Window window_;
   QString projectPath_;
   QTimer* Timer1_;
+  run::SavedJob saved_;
 
   // The opening in progress: the project's pictures (resolved beside the project), those
   // taken so far, and the name the closing message shows.

@@ -13,15 +13,17 @@ class QWidget;
 
 namespace moravel {
 
-// The four kinds of the program's own message boxes: the icon and buttons go together.
+// The kinds of the program's own message boxes: the icon and buttons go together.
 enum class MessageKind {
   Warning,      // warning icon, OK: refusals and missing things
   Information,  // information icon, OK: completions
   Question,     // question icon, Yes and No: Yes carries out the action
   Error,        // error icon, OK: the standard error box
+  SaveChanges,  // question icon, Save, Don't save and Cancel: before a changed job is dropped
 };
 
-enum class MessageAnswer { Ok, Yes, No };
+// Save, Discard and Cancel answer a SaveChanges box only.
+enum class MessageAnswer { Ok, Yes, No, Save, Discard, Cancel };
 
 struct FileDialogRequest {
   enum class Mode { OpenOne, OpenMany, Save };
@@ -50,8 +52,9 @@ class Desktop {
   // Shows a dialog modally; returns when it is closed, with its result code.
   virtual int runModal(QDialog& dialog) = 0;
   // Opens a local file or folder with its default application. The path travels as a
-  // file URL, never through a shell. The outcome is not reported.
-  virtual void openPath(const QString& path) = 0;
+  // file URL, never through a shell. Returns false when the desktop has no program for it
+  // (or could not start one).
+  virtual bool openPath(const QString& path) = 0;
   // Opens an address (web page, "mailto:") with its default application.
   virtual void openUrl(const QUrl& url) = 0;
   // Fades a window out over durationMs and hides it; returns when the fade has ended.

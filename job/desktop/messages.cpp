@@ -1,5 +1,9 @@
 #include "job/desktop/messages.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 namespace moravel {
 
 namespace {
@@ -15,6 +19,16 @@ QString applicationTitle() { return QString::fromUtf16(kApplicationTitle); }
 
 MessageAnswer say(Desktop& desktop, QWidget* owner, MessageKind kind, const QString& text) {
   return desktop.message(owner, applicationTitle(), text, kind);
+}
+
+void openOrSay(Desktop& desktop, QWidget* owner, const QString& path) {
+  if (desktop.openPath(path)) return;
+  const QString shown = QDir::toNativeSeparators(path);
+  const QString text =
+      QFileInfo::exists(path)
+          ? QCoreApplication::translate("moravel::Messages", "Нет программы, которая открывает \"%1\".").arg(shown)
+          : QCoreApplication::translate("moravel::Messages", "Файл \"%1\" не найден.").arg(shown);
+  say(desktop, owner, MessageKind::Warning, text);
 }
 
 QString withFullStop(const QString& message) {

@@ -17,6 +17,10 @@ QString applicationTitle();
 // A box with the application title as caption.
 MessageAnswer say(Desktop& desktop, QWidget* owner, MessageKind kind, const QString& text);
 
+// Opens a local file or folder with the desktop's program for it; when there is none (or
+// the file is gone) a warning naming the file says so.
+void openOrSay(Desktop& desktop, QWidget* owner, const QString& path);
+
 // The standard error box's text: a full stop is appended unless the message is empty or
 // already ends in a character that sorts at or below ".".
 QString withFullStop(const QString& message);

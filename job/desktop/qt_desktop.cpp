@@ -1,7 +1,10 @@
 #include "job/desktop/qt_desktop.h"
 
+#include "job/desktop/default_program.h"
 #include "job/desktop/remembered_folders.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QEventLoop>
@@ -20,7 +23,8 @@ QMessageBox::Icon iconOf(MessageKind kind) {
   switch (kind) {
     case MessageKind::Warning: return QMessageBox::Warning;
     case MessageKind::Information: return QMessageBox::Information;
-    case MessageKind::Question: return QMessageBox::Question;
+    case MessageKind::Question:
+    case MessageKind::SaveChanges: return QMessageBox::Question;
     case MessageKind::Error: return QMessageBox::Critical;
   }
   return QMessageBox::NoIcon;
@@ -44,6 +48,19 @@ void addPicturePreview(QFileDialog& dialog) {
 
 MessageAnswer QtDesktop::message(QWidget* owner, const QString& caption, const QString& text,
                                  MessageKind kind) {
+  if (kind == MessageKind::SaveChanges) {
+    QMessageBox box(iconOf(kind), caption, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                    owner);
+    // Qt calls it "Discard" on this platform; the question reads better with "Don't save".
+    box.button(QMessageBox::Discard)->setText(QCoreApplication::translate("moravel::QtDesktop", "Не сохранять"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+      case QMessageBox::Save: return MessageAnswer::Save;
+      case QMessageBox::Discard: return MessageAnswer::Discard;
+      default: return MessageAnswer::Cancel;
+    }
+  }
   const bool question = kind == MessageKind::Question;
   QMessageBox box(iconOf(kind), caption, text,
                   question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
@@ -83,7 +100,12 @@ QStringList QtDesktop::chooseFiles(QWidget* owner, const FileDialogRequest& requ
 
 int QtDesktop::runModal(QDialog& dialog) { return dialog.exec(); }
 
-void QtDesktop::openPath(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool QtDesktop::openPath(const QString& path) {
+  // Qt hands the file to xdg-open and reports only whether that started, not whether it
+  // found a program, so the program is looked for first.
+  if (!hasDefaultProgram(path)) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 void QtDesktop::openUrl(const QUrl& url) { QDesktopServices::openUrl(url); }
 

@@ -11,7 +11,7 @@ class QtDesktop final : public Desktop {
                         MessageKind kind) override;
   QStringList chooseFiles(QWidget* owner, const FileDialogRequest& request) override;
   int runModal(QDialog& dialog) override;
-  void openPath(const QString& path) override;
+  bool openPath(const QString& path) override;
   void openUrl(const QUrl& url) override;
   void fadeOutAndHide(QWidget& window, int durationMs) override;
 };

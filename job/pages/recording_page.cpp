@@ -237,10 +237,10 @@ void RecordingPage::abandonRun() {
   temporaryFile_.clear();
 }
 
-void RecordingPage::Button11Click() { desktop().openPath(targetName()); }
+void RecordingPage::Button11Click() { openOrSay(desktop(), window(), targetName()); }
 
 void RecordingPage::Button12Click() {
-  desktop().openPath(QString::fromStdString(run::folderOf(job_.plan.job.target)));
+  openOrSay(desktop(), window(), QString::fromStdString(run::folderOf(job_.plan.job.target)));
 }
 
 }  // namespace moravel

@@ -54,6 +54,8 @@ class RecordingPage final : public JobPage {
   // Asks "Остановить запись?" while a run goes on; Yes makes the run stop after the current
   // picture. Returns false when no run is going.
   bool askToStop();
+  // Whether the user asked the run under way to stop.
+  bool stopWanted() const { return stopWanted_; }
   // The program is ending in the middle of a run: the unfinished video is removed, so that
   // neither the target nor a temporary file is left half written.
   void abandonRun();

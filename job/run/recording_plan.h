@@ -49,6 +49,20 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
 // the kind of file when it is not AVI.
 project::ProjectFile projectOf(const RecordingPlan& plan);
 
+// What a job was when it was last saved or opened, in the terms a project keeps of it. The
+// job counts as changed while the project it would make differs, so an edit that is undone
+// counts as none and what a project does not keep (the target) never counts.
+class SavedJob {
+ public:
+  explicit SavedJob(const RecordingPlan& plan) : saved_(projectOf(plan)) {}
+  // The job as it is now becomes the saved one.
+  void mark(const RecordingPlan& plan) { saved_ = projectOf(plan); }
+  bool changed(const RecordingPlan& plan) const { return projectOf(plan) != saved_; }
+
+ private:
+  project::ProjectFile saved_;
+};
+
 // Turns a compressor position taken from a project into the code at that position of the
 // list for the plan's kind of file, frame size and depth (none: no compressor, or the kind's
 // default). notes receives a line when

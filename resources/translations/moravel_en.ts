@@ -54,6 +54,17 @@
     </message>
 </context>
 <context>
+    <name>moravel::Messages</name>
+    <message>
+        <source>Нет программы, которая открывает &quot;%1&quot;.</source>
+        <translation>No program on this desktop opens &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Файл &quot;%1&quot; не найден.</source>
+        <translation>The file &quot;%1&quot; was not found.</translation>
+    </message>
+</context>
+<context>
     <name>moravel::PicturePreview</name>
     <message>
         <source>Просмотр картинки</source>
@@ -144,6 +155,13 @@
     <message>
         <source>Проект &quot;%1&quot; успешно загружен!</source>
         <translation>The project &quot;%1&quot; was loaded successfully!</translation>
+    </message>
+</context>
+<context>
+    <name>moravel::QtDesktop</name>
+    <message>
+        <source>Не сохранять</source>
+        <translation>Don&apos;t save</translation>
     </message>
 </context>
 <context>
@@ -483,6 +501,10 @@ FFmpeg - for the video codecs</translation>
     <message>
         <source>Сохранить</source>
         <translation>Save</translation>
+    </message>
+    <message>
+        <source>Сохранить изменения в проекте?</source>
+        <translation>Save the changes to the project?</translation>
     </message>
 </context>
 <context>

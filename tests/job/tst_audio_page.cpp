@@ -82,7 +82,7 @@ class ModalDesktop final : public Desktop {
     return fake.chooseFiles(owner, request);
   }
   int runModal(QDialog& dialog) override { return fake.runModal(dialog); }
-  void openPath(const QString& path) override { fake.openPath(path); }
+  bool openPath(const QString& path) override { return fake.openPath(path); }
   void openUrl(const QUrl& url) override { fake.openUrl(url); }
   void fadeOutAndHide(QWidget& window, int durationMs) override { fake.fadeOutAndHide(window, durationMs); }
 };

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +100,7 @@ enum class Path { Tree, WizardButton, Shortcut };
 }  // namespace
 
 Q_DECLARE_METATYPE(Path)
+Q_DECLARE_METATYPE(QList<moravel::MessageAnswer>)
 
 class MainWindowTest : public QObject {
   Q_OBJECT
@@ -368,6 +370,15 @@ class MainWindowTest : public QObject {
     QVERIFY(!abort);
   }
 
+  void roundButtonStartsTheWizard() {
+    Fixture f;
+    QToolButton* start = f.window.welcomePage()->startButton();
+    QVERIFY(start->isVisible());
+    QCOMPARE(start->geometry(), QRect(376, 64, 129, 129));
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(f.page(), Page::Pictures);
+  }
+
   void quitReleasesWriterFirst() {
     Fixture f;
     f.action("N17")->trigger();
@@ -375,21 +386,113 @@ class MainWindowTest : public QObject {
     QVERIFY(f.writerGoneAtEnd);
   }
 
-  void quitShortcutWinsInTextField() {
+  // Ctrl+X cuts in a box whose text can be edited and ends the program everywhere else.
+  void quitShortcutAndCut_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("endings");
+    QTest::addColumn<QString>("textAfter");
+    QTest::newRow("editable box cuts") << false << 0 << QString();
+    QTest::newRow("read-only box quits") << true << 1 << u"800"_s;
+  }
+  void quitShortcutAndCut() {
+    QFETCH(bool, readOnly);
     Fixture f;
     f.window.ShowPage(Page::Settings);
     auto* number = new QSpinBox(f.window.settingsPage());
     number->setGeometry(8, 40, 89, 24);
     number->setRange(0, 1024);
     number->setValue(800);
+    number->setReadOnly(readOnly);
     number->show();
     number->setFocus();
     QTRY_VERIFY(number->hasFocus());
     QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(number, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(f.endings, 1);
-    QCOMPARE(number->value(), 800);
-    QCOMPARE(number->text(), u"800"_s);
+    QTEST(f.endings, "endings");
+    QTEST(number->text(), "textAfter");
+    if (!readOnly) QCOMPARE(QGuiApplication::clipboard()->text(), u"800"_s);
+  }
+
+  // Every way of ending the program asks before a changed job is lost; Save saves first and
+  // ends only once the project is written, Cancel and a cancelled save dialog stay.
+  void endingAsksAboutChangedJob_data() {
+    QTest::addColumn<int>("way");
+    QTest::addColumn<bool>("changed");
+    QTest::addColumn<QList<MessageAnswer>>("answers");
+    QTest::addColumn<bool>("chooseProject");
+    QTest::addColumn<bool>("ends");
+    QTest::addColumn<bool>("saved");
+    const char* ways[] = {"menu", "shortcut", "close box", "session"};
+    for (int way = 0; way < 4; ++way) {
+      const auto row = [&](const char* name) -> QTestData& { return QTest::addRow("%s, %s", ways[way], name); };
+      row("unchanged") << way << false << QList<MessageAnswer>{} << false << true << false;
+      row("save") << way << true << QList<MessageAnswer>{MessageAnswer::Save} << true << true << true;
+      row("save dialog cancelled") << way << true << QList<MessageAnswer>{MessageAnswer::Save} << false << false << false;
+      row("don't save") << way << true << QList<MessageAnswer>{MessageAnswer::Discard} << false << true << false;
+      row("cancel") << way << true << QList<MessageAnswer>{MessageAnswer::Cancel} << false << false << false;
+    }
+  }
+  void endingAsksAboutChangedJob() {
+    QFETCH(int, way);
+    QFETCH(bool, changed);
+    QFETCH(QList<MessageAnswer>, answers);
+    QFETCH(bool, chooseProject);
+    QFETCH(bool, ends);
+    QFETCH(bool, saved);
+    Fixture f;
+    const QString project = f.folder.path() + u"/job.mrv"_s;
+    if (changed) f.window.picturesPage()->setPictures({u"/p/a.jpg"_s, u"/p/b.jpg"_s});
+    f.desktop.answers = answers;
+    if (chooseProject) f.desktop.chosenFiles.append({project});
+    bool agreed = false;
+    switch (way) {
+      case 0: f.action("N17")->trigger(); break;
+      case 1: QTest::keySequence(&f.window, QKeySequence(u"Ctrl+X"_s)); break;
+      case 2: f.window.close(); break;
+      default: agreed = f.window.agreeToEnd(); break;
+    }
+    const bool ended = way < 2 ? f.endings == 1 : way == 2 ? !f.window.isVisible() : agreed;
+    QCOMPARE(ended, ends);
+    QCOMPARE(f.desktop.texts(MessageKind::SaveChanges),
+             changed ? QList<QString>{u"Сохранить изменения в проекте?"_s} : QList<QString>{});
+    QCOMPARE(QFile::exists(project), saved);
+    if (saved) QVERIFY(!f.window.projectCommands()->jobChanged());
+  }
+
+  // The job counts as changed only against what was last saved or opened: saving, opening and
+  // undoing an edit leave nothing to ask; "Don't save" is not asked again for the same job.
+  void changedSinceSavedOrOpened() {
+    Fixture f;
+    ProjectCommands& commands = *f.window.projectCommands();
+    QVERIFY(!commands.jobChanged());
+    f.window.picturesPage()->setPictures({u"/p/a.jpg"_s});
+    QVERIFY(commands.jobChanged());
+    const QString project = f.folder.path() + u"/one.mrv"_s;
+    f.desktop.chosenFiles.append({project});
+    f.action("N16")->trigger();
+    QVERIFY(!commands.jobChanged());
+
+    f.window.job().job.frameTimeMs = 250;
+    QVERIFY(commands.jobChanged());
+    f.window.job().job.frameTimeMs = 1000;
+    QVERIFY(!commands.jobChanged());
+
+    f.window.picturesPage()->setPictures({u"/p/a.jpg"_s, u"/p/b.jpg"_s});
+    commands.openProject(project);
+    QVERIFY(!commands.jobChanged());  // still taking the project in
+    QTRY_VERIFY(!commands.isOpening());
+    QVERIFY(!commands.jobChanged());
+    QCOMPARE(f.window.job().job.pictures.size(), std::size_t{1});
+
+    f.window.job().job.frameTimeMs = 40;
+    f.desktop.answers = {MessageAnswer::Discard};
+    QVERIFY(f.window.agreeToEnd());
+    QVERIFY(f.window.agreeToEnd());
+    QCOMPARE(f.desktop.texts(MessageKind::SaveChanges).size(), 1);
+    f.window.job().job.frameTimeMs = 41;
+    f.desktop.answers = {MessageAnswer::Cancel};
+    QVERIFY(!f.window.agreeToEnd());
+    QCOMPARE(f.desktop.texts(MessageKind::SaveChanges).size(), 2);
   }
 
   void quitFromInsideLongHandler() {

@@ -2,6 +2,8 @@
 // help file.
 #include <QtTest>
 
+#include <QTemporaryDir>
+
 #include <stdexcept>
 
 #include "engine/base/engine_error.h"
@@ -53,6 +55,33 @@ class MessagesTest : public QObject {
     QCOMPARE(desktop.messages[1].kind, MessageKind::Error);
     QVERIFY(!desktop.messages[1].text.isEmpty());
     QCOMPARE(runningHandlers(), 0);
+  }
+
+  // A file or folder the desktop cannot open is said in a warning naming it.
+  void openOrSay_data() {
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("opened") << true << true << QString();
+    QTest::newRow("no program") << false << true << u"Нет программы, которая открывает \"%1\"."_s;
+    QTest::newRow("file gone") << false << false << u"Файл \"%1\" не найден."_s;
+  }
+  void openOrSay() {
+    QFETCH(bool, opens);
+    QFETCH(bool, exists);
+    QFETCH(QString, warning);
+    QTemporaryDir folder;
+    const QString path = folder.path() + u"/clip one.avi"_s;
+    if (exists) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    testing::FakeDesktop desktop;
+    desktop.openSucceeds = opens;
+    moravel::openOrSay(desktop, nullptr, path);
+    QCOMPARE(desktop.openedPaths, QList<QString>{path});
+    QCOMPARE(desktop.texts(MessageKind::Warning),
+             warning.isEmpty() ? QList<QString>{} : QList<QString>{warning.arg(path)});
   }
 
   void programFolder_data() {

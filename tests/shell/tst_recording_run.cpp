@@ -209,6 +209,17 @@ class RecordingRunTest : public QObject {
     f.page.Button12Click();
     f.window.PreviewVideo();
     QCOMPARE(f.desktop.openedPaths, (QList<QString>{target, folder, target}));
+    QVERIFY(f.texts(MessageKind::Warning).isEmpty());
+    // Without a program for them, each of the three says which file it could not open.
+    f.desktop.openSucceeds = false;
+    f.page.Button11Click();
+    f.page.Button12Click();
+    f.window.PreviewVideo();
+    const QList<QString> warnings = f.texts(MessageKind::Warning);
+    QCOMPARE(warnings.size(), 3);
+    QVERIFY2(warnings[0].contains(target), qPrintable(warnings[0]));
+    QVERIFY2(warnings[1].contains(u'"' + folder + u'"'), qPrintable(warnings[1]));
+    QVERIFY2(warnings[2].contains(target), qPrintable(warnings[2]));
   }
 
   // The bar's maximum is the number of pictures; the writer's progress arrives every 20th
@@ -368,28 +379,35 @@ class RecordingRunTest : public QObject {
     if (project.contains(u"$64"_s)) QCOMPARE(f.window.job().job.frameTimeMs, 100);
   }
 
+  // Escape, the close box and the quit command ask about the recording first; a close that
+  // goes on asks about the changed job once the run has returned.
   void stopQuestion_data() {
     QTest::addColumn<bool>("stop");
-    QTest::addColumn<bool>("byClosing");
-    QTest::newRow("escape, yes") << true << false;
-    QTest::newRow("escape, no") << false << false;
-    QTest::newRow("close box, yes") << true << true;
-    QTest::newRow("close box, no") << false << true;
+    QTest::addColumn<int>("way");  // 0 Escape, 1 close box, 2 quit command
+    QTest::newRow("escape, yes") << true << 0;
+    QTest::newRow("escape, no") << false << 0;
+    QTest::newRow("close box, yes") << true << 1;
+    QTest::newRow("close box, no") << false << 1;
+    QTest::newRow("quit, no") << false << 2;
   }
   void stopQuestion() {
     QFETCH(bool, stop);
-    QFETCH(bool, byClosing);
+    QFETCH(int, way);
     Fixture f;
+    int endings = 0;
+    f.window.setEndProgram([&] { ++endings; });
     f.setFrame(32, 24, 40);
     f.window.picturesPage()->setPictures(f.pictures(30, {32, 24}));
     f.chooseTarget(f.path(u"clip.avi"_s));
-    f.desktop.answers = {stop ? MessageAnswer::Yes : MessageAnswer::No};
+    f.desktop.answers = {stop ? MessageAnswer::Yes : MessageAnswer::No, MessageAnswer::Discard};
     bool asked = false;
     QObject::connect(f.page.ProgressBar1(), &QProgressBar::valueChanged, [&](int value) {
       if (value != 10 || asked) return;
       asked = true;
-      if (byClosing) {
+      if (way == 1) {
         f.window.close();
+      } else if (way == 2) {
+        f.window.findChild<QAction*>(u"N17"_s)->trigger();
       } else {
         QTest::keyClick(&f.window, Qt::Key_Escape);
       }
@@ -403,8 +421,15 @@ class RecordingRunTest : public QObject {
     QCOMPARE(f.texts(MessageKind::Information).size(), 1);
     if (stop) QVERIFY(f.texts(MessageKind::Information).front().startsWith(u"Запись остановлена"_s));
     f.checkPageRestored();
-    // A close asked for during the run happens once the run has returned.
-    if (byClosing) QTRY_VERIFY(!f.window.isVisible());
+    QCOMPARE(endings, 0);
+    // A close asked for during the run happens once the run has returned, after the question
+    // about the unsaved job.
+    if (way == 1) {
+      QTRY_VERIFY(!f.window.isVisible());
+      QCOMPARE(f.desktop.messages.last().kind, MessageKind::SaveChanges);
+    } else {
+      QVERIFY(f.texts(MessageKind::SaveChanges).isEmpty());
+    }
   }
 
   // A picture that cannot be drawn ends the run with an error naming it; the page is usable

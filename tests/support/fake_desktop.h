@@ -22,10 +22,11 @@ class FakeDesktop final : public Desktop {
   };
 
   QList<Message> messages;
-  QList<MessageAnswer> answers;            // taken in order; Ok or Yes when empty
+  QList<MessageAnswer> answers;            // taken in order; Ok, Yes or Discard when empty
   QList<FileDialogRequest> fileRequests;
   QList<QStringList> chosenFiles;          // taken in order; cancelled when empty
   QList<QString> openedPaths;
+  bool openSucceeds = true;                // false: the desktop has no program for any path
   QList<QUrl> openedUrls;
   QList<QDialog*> modalRuns;
   QList<int> fades;                        // durations of fade-outs
@@ -48,6 +49,7 @@ class FakeDesktop final : public Desktop {
     messages.append({owner, caption, text, kind});
     if (onMessage) onMessage(messages.back());
     if (!answers.isEmpty()) return answers.takeFirst();
+    if (kind == MessageKind::SaveChanges) return MessageAnswer::Discard;
     return kind == MessageKind::Question ? MessageAnswer::Yes : MessageAnswer::Ok;
   }
 
@@ -64,7 +66,10 @@ class FakeDesktop final : public Desktop {
     return dialog.result();
   }
 
-  void openPath(const QString& path) override { openedPaths.append(path); }
+  bool openPath(const QString& path) override {
+    openedPaths.append(path);
+    return openSucceeds;
+  }
   void openUrl(const QUrl& url) override { openedUrls.append(url); }
 
   void fadeOutAndHide(QWidget& window, int durationMs) override {
