@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <algorithm>
 #include <cstdlib>
@@ -314,6 +315,26 @@ JobPage* TMainForm::jobPage(Page page) const {
 void TMainForm::ShowPage(Page page) {
   for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
     jobPage(each)->setVisible(each == page);
+  }
+  markPageInTree(page);
+}
+
+void TMainForm::markPageInTree(Page page) {
+  TreeCommand command = TreeCommand::Welcome;
+  switch (page) {
+    case Page::Welcome: command = TreeCommand::Welcome; break;
+    case Page::Pictures: command = TreeCommand::Pictures; break;
+    case Page::Audio: command = TreeCommand::Audio; break;
+    case Page::Settings: command = TreeCommand::Settings; break;
+    case Page::Recording: command = TreeCommand::Recording; break;
+  }
+  for (QTreeWidgetItemIterator it(TreeView1_); *it != nullptr; ++it) {
+    QTreeWidgetItem* item = *it;
+    const QVariant entry = item->data(0, kCommandRole);
+    if (!entry.isValid() || static_cast<TreeCommand>(entry.toInt()) != command) continue;
+    if (item->parent() != nullptr) item->parent()->setExpanded(true);
+    TreeView1_->setCurrentItem(item);
+    return;
   }
 }
 

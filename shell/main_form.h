@@ -118,6 +118,8 @@ class TMainForm final : public QMainWindow {
   void FormCreate();
   void buildTree();
   void buildMenu();
+  // Selects the page's entry in the navigation tree, so that it marks the page on show.
+  void markPageInTree(Page page);
   // Locks the commands that change the job while a recording runs.
   void lockJobCommands(bool locked);
   // The desktop's session is ending: whatever the user agrees to is done now; a refusal

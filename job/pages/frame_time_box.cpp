@@ -1,5 +1,6 @@
 #include "job/pages/frame_time_box.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,10 @@ FrameTimeBox::FrameTimeBox(QWidget* parent) : QAbstractSpinBox(parent) {
   setAccelerated(false);
   setKeyboardTracking(true);
   connect(lineEdit(), &QLineEdit::textChanged, this, &FrameTimeBox::textChanged);
+  connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+    QAccessibleValueChangeEvent event(this, value());
+    QAccessible::updateAccessibility(&event);
+  });
 }
 
 std::int32_t FrameTimeBox::value() const { return parseWholeNumber(text().toStdString()).value_or(0); }

@@ -12,6 +12,9 @@ namespace moravel {
 
 class FrameTimeBox final : public QAbstractSpinBox {
   Q_OBJECT
+  // Read by assistive tools (the spin box's value interface) as the number the box shows.
+  Q_PROPERTY(int value READ value WRITE setValue NOTIFY textChanged)
+
  public:
   explicit FrameTimeBox(QWidget* parent);
 

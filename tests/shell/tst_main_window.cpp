@@ -270,9 +270,29 @@ class MainWindowTest : public QObject {
     QCOMPARE(f.page(), Page::Welcome);
     f.clickEntry(u"Запись"_s);
     QCOMPARE(f.page(), Page::Recording);
-    // A page reached another way leaves the tree's selection where it was.
-    QTest::keySequence(&f.window, QKeySequence(u"Ctrl+Q"_s));
-    QCOMPARE(tree->currentItem()->text(0), u"Запись"_s);
+  }
+
+  // The tree marks the page on show, however it was reached.
+  void treeMarksShownPage_data() {
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("entry");
+    QTest::newRow("Ctrl+Q") << u"Ctrl+Q"_s << u"Выбор картинок"_s;
+    QTest::newRow("Ctrl+W") << u"Ctrl+W"_s << u"Выбор аудио"_s;
+    QTest::newRow("Ctrl+E") << u"Ctrl+E"_s << u"Настройки видео"_s;
+    QTest::newRow("Ctrl+R") << u"Ctrl+R"_s << u"Запись"_s;
+  }
+  void treeMarksShownPage() {
+    QFETCH(QString, keys);
+    QFETCH(QString, entry);
+    Fixture f;
+    QTreeWidget* tree = f.window.treeView();
+    QTest::keySequence(&f.window, QKeySequence(keys));
+    QVERIFY(tree->currentItem() != nullptr);
+    QCOMPARE(tree->currentItem()->text(0), entry);
+    QVERIFY(tree->currentItem()->isSelected());
+    QVERIFY(tree->currentItem()->parent()->isExpanded());
+    f.window.ShowPage(Page::Welcome);
+    QCOMPARE(tree->currentItem()->text(0), u"Создание видео"_s);
   }
 
   void previewFromEveryPath() {
