@@ -34,6 +34,8 @@
 #include "engine/composer/avi_composer.h"
 #include "job/desktop/desktop.h"
 #include "job/desktop/messages.h"
+#include "job/desktop/remembered_place.h"
+#include "job/pages/anchors.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/design_fonts.h"
 #include "job/pages/fit_to_music.h"
@@ -79,8 +81,8 @@ bool isEditableText(const QWidget* widget) {
 
 TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                               Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+                               Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                               Qt::WindowCloseButtonHint),
       desktop_(desktop),
       executablePath_(executablePath),
       endProgram_(endProcess) {
@@ -92,7 +94,10 @@ TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
 
   auto* client = new QWidget(this);
   client->setObjectName(QStringLiteral("ClientArea"));
-  client->setFixedSize(kClientSize);
+  // The design size is the smallest; a larger window gives the room to the picture list, the
+  // navigation tree and the soundtrack's path (stretch rules, see Anchors).
+  client->resize(kClientSize);
+  client->setMinimumSize(kClientSize);
   setCentralWidget(client);
 
   createWriter();
@@ -121,7 +126,9 @@ TMainForm::TMainForm(Desktop& desktop, const QString& executablePath)
   buildMenu();
   connectHandlers();
   hints_ = new StatusHints(*this, *panel0_);
-  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  anchorClientArea();
+  resize(layout()->minimumSize());
+  placeRestored_ = RememberedPlace::restore(*this);
   qApp->installEventFilter(this);
 
   handle([this] { FormCreate(); });
@@ -140,6 +147,15 @@ TMainForm::~TMainForm() {
   // The pages and project commands go while the job they edit is still there.
   delete projectCommands_;
   delete takeCentralWidget();
+}
+
+void TMainForm::anchorClientArea() {
+  auto* anchors = new Anchors(*centralWidget());
+  constexpr Qt::Edges all = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+  anchors->anchor(TreeView1_, Qt::LeftEdge | Qt::TopEdge | Qt::BottomEdge);
+  anchors->anchor(StatusBar1_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+  anchors->anchor(GroupBox1_, all);
+  for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) anchors->anchor(jobPage(each), all);
 }
 
 void TMainForm::buildTree() {
@@ -413,6 +429,7 @@ void TMainForm::commitData(QSessionManager& manager) {
 
 void TMainForm::N17Click() {
   if (!agreeToEnd()) return;
+  RememberedPlace::remember(*this);
   // A recording that is under way is abandoned: its unfinished video goes, the target keeps
   // what it held. The writer closes its files and deletes its scratch file before the
   // process goes.
@@ -444,13 +461,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  RememberedPlace::remember(*this);
   QMainWindow::closeEvent(event);
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
   if (!shownOnce_) {
     shownOnce_ = true;
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    // The first run opens in the middle of the screen; later ones where the window was left.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!placeRestored_ && screen != nullptr) {
       QRect frame = frameGeometry();
       frame.moveCenter(screen->availableGeometry().center());
       move(frame.topLeft());

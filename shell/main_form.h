@@ -117,6 +117,8 @@ class TMainForm final : public QMainWindow {
  private:
   void FormCreate();
   void buildTree();
+  // The stretch rules of the window's parts: what grows when the window is larger.
+  void anchorClientArea();
   void buildMenu();
   // Selects the page's entry in the navigation tree, so that it marks the page on show.
   void markPageInTree(Page page);
@@ -160,6 +162,7 @@ class TMainForm final : public QMainWindow {
 
   std::unique_ptr<TForm1> Form1_;
   bool shownOnce_ = false;
+  bool placeRestored_ = false;  // the size and place of the last run were taken over
 };
 
 }  // namespace moravel

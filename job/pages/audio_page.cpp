@@ -74,6 +74,11 @@ AudioPage::AudioPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
 
   MediaPlayer1_->setGeometry(kLeft, 162, MediaPlayer1_->sizeHint().width(), MediaPlayer1_->sizeHint().height());
 
+  // A wider window gives the path the room; "Очистить" stays at its end.
+  anchor(pathedit_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+  anchor(bevel, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+  anchor(Button8_, Qt::RightEdge | Qt::TopEdge);
+
   Timer3_->setObjectName(QStringLiteral("Timer3"));
   Timer3_->setInterval(1);
 

@@ -8,6 +8,7 @@
 
 namespace moravel {
 
+class Anchors;
 class Desktop;
 
 class JobPage : public QGroupBox {
@@ -28,9 +29,12 @@ class JobPage : public QGroupBox {
   // Runs one handler: a failure that escapes it is shown in the standard error box, owned by
   // the main window.
   void handle(const std::function<void()>& body);
+  // How a control follows the page when the window makes it larger than kPlace (see Anchors).
+  void anchor(QWidget* control, Qt::Edges edges);
 
  private:
   Desktop& desktop_;
+  Anchors* anchors_;
 };
 
 }  // namespace moravel

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -104,13 +105,21 @@ Q_DECLARE_METATYPE(QList<moravel::MessageAnswer>)
 
 class MainWindowTest : public QObject {
   Q_OBJECT
+  QTemporaryDir settings_;  // the remembered size and place go here, not into the user's own
+
  private slots:
+  void initTestCase() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path()); }
+  void init() { QSettings(QSettings::IniFormat, QSettings::UserScope, u"moravel"_s, u"moravel"_s).clear(); }
+
   void startState() {
     Fixture f;
     QCOMPARE(f.window.windowTitle(), u"Moravel"_s);
     QCOMPARE(f.window.centralWidget()->size(), QSize(768, 270));
-    QCOMPARE(f.window.minimumSize(), f.window.maximumSize());
-    QVERIFY(!(f.window.windowFlags() & Qt::WindowMaximizeButtonHint));
+    // The design size is the smallest; the window grows and can be maximized.
+    QCOMPARE(f.window.centralWidget()->minimumSize(), QSize(768, 270));
+    QCOMPARE(f.window.minimumSizeHint().height(), f.window.height());
+    QVERIFY(f.window.maximumWidth() > 4000);
+    QVERIFY(f.window.windowFlags() & Qt::WindowMaximizeButtonHint);
     QCOMPARE(f.window.ProgramFolder(), f.folder.path());
 
     QVERIFY(f.window.welcomePage()->isVisible());
@@ -388,6 +397,65 @@ class MainWindowTest : public QObject {
     writer->OnProgress(*writer, 20, abort);
     QCOMPARE(f.page(), Page::Settings);
     QVERIFY(!abort);
+  }
+
+  // A larger window gives the room to the picture list, the tree and the soundtrack's path;
+  // what lies right of or below them moves along; back at the design size every control is
+  // where it was.
+  void growsByStretchRules() {
+    Fixture f;
+    // A hidden page follows the window once it is shown, so each is looked at on show.
+    const auto geometries = [&f] {
+      QMap<QWidget*, QRect> all;
+      for (const Page page : {Page::Welcome, Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+        f.window.ShowPage(page);
+        for (QWidget* each : f.window.centralWidget()->findChildren<QWidget*>()) {
+          if (each->isVisible() && !all.contains(each)) all.insert(each, each->geometry());
+        }
+      }
+      return all;
+    };
+    const QMap<QWidget*, QRect> designed = geometries();
+    const QSize design = f.window.size();
+    f.window.resize(design + QSize(200, 150));
+    QTRY_COMPARE(f.window.centralWidget()->size(), QSize(968, 420));
+    const QMap<QWidget*, QRect> grown = geometries();
+    const auto at = [&f, &grown](const char* name) {
+      return grown.value(f.window.findChild<QWidget*>(QString::fromLatin1(name)));
+    };
+    QCOMPARE(at("TreeView1"), QRect(0, 0, 249, 399));
+    QCOMPARE(at("StatusBar1"), QRect(0, 401, 968, 19));
+    for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
+      QCOMPARE(f.window.jobPage(each)->geometry(), QRect(256, 0, 705, 399));
+    }
+    QCOMPARE(at("ListBox1"), QRect(8, 22, 649, 337));
+    QCOMPARE(at("SpeedButton8"), QRect(667, 72, 25, 33));
+    QCOMPARE(at("Button4"), QRect(360, 366, 137, 25));
+    QCOMPARE(at("pathedit"), designed.value(f.window.findChild<QWidget*>(u"pathedit"_s)).adjusted(0, 0, 200, 0));
+    QCOMPARE(at("Button8"), designed.value(f.window.findChild<QWidget*>(u"Button8"_s)).translated(200, 0));
+    QCOMPARE(at("Button3"), designed.value(f.window.findChild<QWidget*>(u"Button3"_s)));  // settings stay put
+
+    f.window.resize(design);
+    QTRY_COMPARE(f.window.centralWidget()->size(), QSize(768, 270));
+    const QMap<QWidget*, QRect> after = geometries();
+    for (auto it = designed.begin(); it != designed.end(); ++it) {
+      QVERIFY2(after.value(it.key()) == it.value(), qPrintable(it.key()->objectName()));
+    }
+  }
+
+  // The next run opens at the size and place the window was closed at.
+  void remembersSizeAndPlace() {
+    QSize closedAt;
+    {
+      Fixture f;
+      f.window.resize(f.window.size() + QSize(120, 80));
+      QTRY_COMPARE(f.window.centralWidget()->size(), QSize(888, 350));
+      closedAt = f.window.size();
+      f.window.close();
+    }
+    Fixture again;
+    QCOMPARE(again.window.size(), closedAt);
+    QCOMPARE(again.window.centralWidget()->size(), QSize(888, 350));
   }
 
   void roundButtonStartsTheWizard() {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -99,8 +100,11 @@ QStringList strayFiles(const QString& folder, const QStringList& known) {
 
 class RecordingRunTest : public QObject {
   Q_OBJECT
+  QTemporaryDir settings_;  // a closed window remembers its place here, not in the user's own
 
  private slots:
+  void initTestCase() { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_.path()); }
+
   void refusalsAndTheirOrder() {
     Fixture f;
     f.page.Button6()->click();
