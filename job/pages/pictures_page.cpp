@@ -163,12 +163,13 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   ListBox1_->viewport()->setAcceptDrops(true);
   ListBox1_->installEventFilter(this);
   ListBox1_->viewport()->installEventFilter(this);
-  // A larger window gives the list the room; the arrows stay beside it, the buttons below.
+  // A larger window gives the list the room; the arrows stay beside it, the buttons below its
+  // right end.
   anchor(ListBox1_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge);
   for (QWidget* arrow : {static_cast<QWidget*>(SpeedButton8_), static_cast<QWidget*>(SpeedButton9_)}) {
     anchor(arrow, Qt::RightEdge | Qt::TopEdge);
   }
-  for (QWidget* button : {Button1_, Button10_, Button4_}) anchor(button, Qt::LeftEdge | Qt::BottomEdge);
+  for (QWidget* button : {Button1_, Button10_, Button4_}) anchor(button, Qt::RightEdge | Qt::BottomEdge);
 
   // However the list changes, the job follows.
   QAbstractItemModel* const model = ListBox1_->model();

@@ -430,7 +430,7 @@ class MainWindowTest : public QObject {
     }
     QCOMPARE(at("ListBox1"), QRect(8, 22, 649, 337));
     QCOMPARE(at("SpeedButton8"), QRect(667, 72, 25, 33));
-    QCOMPARE(at("Button4"), QRect(360, 366, 137, 25));
+    QCOMPARE(at("Button4"), QRect(560, 366, 137, 25));
     QCOMPARE(at("pathedit"), designed.value(f.window.findChild<QWidget*>(u"pathedit"_s)).adjusted(0, 0, 200, 0));
     QCOMPARE(at("Button8"), designed.value(f.window.findChild<QWidget*>(u"Button8"_s)).translated(200, 0));
     QCOMPARE(at("Button3"), designed.value(f.window.findChild<QWidget*>(u"Button3"_s)));  // settings stay put
