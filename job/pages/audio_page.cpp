@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "job/desktop/messages.h"
+#include "job/pages/duration_text.h"
 #include "job/pages/wav_preview_player.h"
 
 namespace moravel {
@@ -55,6 +56,7 @@ AudioPage::AudioPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
       MediaPlayer1_(new WavPreviewPlayer(this)),
       Button8_(button(this, "Button8", tr("Очистить"),
                       {kRight - kButtonWidth + 1, 108, kButtonWidth, kButtonHeight})),
+      length_(named(new QLabel(this), "SoundtrackLength")),
       Timer3_(new QTimer(this)) {
   const int pathLeft = Label21_->geometry().right() + 8;
   pathedit_->setGeometry(pathLeft, 77, kRight - pathLeft + 1, 23);
@@ -64,6 +66,10 @@ AudioPage::AudioPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
   // A long path shows its end, the file's name; the whole path is in the tooltip.
   connect(pathedit_, &QLineEdit::textChanged, pathedit_, &QLineEdit::setToolTip);
   connect(pathedit_, &QLineEdit::textChanged, this, [this](const QString& path) { job_.job.soundtrack = path.toStdString(); });
+  // The length goes under the path's start, left of "Очистить"; a new path has none yet.
+  length_->setGeometry(pathLeft, 112, kRight - kButtonWidth - 8 - pathLeft, 17);
+  length_->setAccessibleName(tr("Длина звука"));
+  connect(pathedit_, &QLineEdit::textChanged, length_, &QLabel::clear);
   showJob();
 
   auto* bevel = named(new QFrame(this), "Bevel3");
@@ -78,6 +84,7 @@ AudioPage::AudioPage(QWidget* parent, Desktop& desktop, run::RecordingPlan& job)
   anchor(pathedit_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
   anchor(bevel, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
   anchor(Button8_, Qt::RightEdge | Qt::TopEdge);
+  anchor(length_, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
 
   Timer3_->setObjectName(QStringLiteral("Timer3"));
   Timer3_->setInterval(1);
@@ -108,6 +115,12 @@ void AudioPage::Button2Click() {
   MediaPlayer1_->close();
   // A file that cannot be opened stays chosen: the job names it, and the failure is shown.
   MediaPlayer1_->open(chosen.first());
+  showLength();
+}
+
+void AudioPage::showLength() {
+  const std::int64_t ms = MediaPlayer1_->lengthMs();
+  length_->setText(ms < 0 ? QString() : tr("Длина: %1").arg(durationText(ms)));
 }
 
 void AudioPage::Button8Click() {
@@ -121,6 +134,7 @@ void AudioPage::Timer3Timer() {
   // Stopped before opening, so a file that cannot be opened is reported once, not at every tick.
   Timer3_->stop();
   MediaPlayer1_->open(pathedit_->text());
+  showLength();
 }
 
 QString AudioPage::soundtrackPath() const { return QString::fromStdString(job_.job.soundtrack); }

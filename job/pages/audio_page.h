@@ -41,8 +41,12 @@ class AudioPage final : public JobPage {
   QPushButton* Button2() const { return Button2_; }
   QPushButton* Button8() const { return Button8_; }
   WavPreviewPlayer* MediaPlayer1() const { return MediaPlayer1_; }
+  QLabel* lengthLabel() const { return length_; }
 
  private:
+  // Shows how long the soundtrack the player has open plays; a path not yet opened shows none.
+  void showLength();
+
   run::RecordingPlan& job_;
   QLabel* Label1_;
   QPushButton* Button2_;
@@ -50,6 +54,7 @@ class AudioPage final : public JobPage {
   QLineEdit* pathedit_;
   WavPreviewPlayer* MediaPlayer1_;
   QPushButton* Button8_;
+  QLabel* length_;
   QTimer* Timer3_;
 };
 

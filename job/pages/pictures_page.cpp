@@ -5,6 +5,7 @@
 #include <QDropEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPainter>
@@ -19,6 +20,7 @@
 
 #include "engine/picture/picture_kinds.h"
 #include "job/desktop/messages.h"
+#include "job/pages/duration_text.h"
 #include "job/pages/natural_order.h"
 
 namespace moravel {
@@ -149,10 +151,15 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       Button10_(pushButton(this, QStringLiteral("Button10"), tr("Удалить выбранные"),
                            QRect(216, 216, 137, 25))),
       Button4_(pushButton(this, QStringLiteral("Button4"), tr("Очистить список"),
-                          QRect(360, 216, 137, 25))) {
+                          QRect(360, 216, 137, 25))),
+      summary_(new QLabel(this)) {
   ListBox1_->setObjectName(QStringLiteral("ListBox1"));
   ListBox1_->setAccessibleName(tr("Список картинок"));
-  ListBox1_->setGeometry(8, 22, 449, 187);
+  ListBox1_->setGeometry(8, 22, 449, 168);
+  // Under the list: how many pictures and how long the video lasts.
+  summary_->setObjectName(QStringLiteral("PicturesSummary"));
+  summary_->setGeometry(8, 192, 449, 17);
+  summary_->setAccessibleName(tr("Картинок и длина видео"));
   ListBox1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   ListBox1_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   ListBox1_->setUniformItemSizes(true);  // lays out 10,000 entries without measuring each
@@ -170,6 +177,7 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
     anchor(arrow, Qt::RightEdge | Qt::TopEdge);
   }
   for (QWidget* button : {Button1_, Button10_, Button4_}) anchor(button, Qt::RightEdge | Qt::BottomEdge);
+  anchor(summary_, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
 
   // However the list changes, the job follows.
   QAbstractItemModel* const model = ListBox1_->model();
@@ -276,6 +284,20 @@ void PicturesPage::takeIntoJob() {
   pictures.clear();
   pictures.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) pictures.push_back(ListBox1_->item(i)->text().toStdString());
+  showSummary();
+}
+
+void PicturesPage::showSummary() {
+  const auto count = static_cast<std::int64_t>(job_.job.pictures.size());
+  const std::int64_t frameMs = job_.job.frameTimeMs;
+  summary_->setText(frameMs > 0 ? tr("Картинок: %1, длина видео: %2").arg(count).arg(durationText(count * frameMs))
+                                : tr("Картинок: %1").arg(count));
+}
+
+void PicturesPage::showEvent(QShowEvent* event) {
+  // The frame time is set on another page; the length follows it whenever this page shows.
+  showSummary();
+  JobPage::showEvent(event);
 }
 
 void PicturesPage::showJob() { setPictures(pictures()); }

@@ -9,6 +9,7 @@
 #include "job/pages/job_page.h"
 #include "job/run/recording_plan.h"
 
+class QLabel;
 class QListWidget;
 class QPushButton;
 class QToolButton;
@@ -47,11 +48,15 @@ class PicturesPage final : public JobPage {
   QPushButton* Button1() const { return Button1_; }
   QPushButton* Button10() const { return Button10_; }
   QPushButton* Button4() const { return Button4_; }
+  QLabel* summary() const { return summary_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  // Shows the number of pictures and how long the video lasts (pictures x frame time).
+  void showSummary();
   // Moves the entry at from to to (a neighbour) and makes it the focus entry.
   void moveEntry(int from, int to);
   // Hands the list, as it now is, to the job.
@@ -64,6 +69,7 @@ class PicturesPage final : public JobPage {
   QPushButton* Button1_;
   QPushButton* Button10_;
   QPushButton* Button4_;
+  QLabel* summary_;
   bool locked_ = false;
 };
 

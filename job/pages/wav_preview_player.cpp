@@ -70,6 +70,11 @@ void WavPreviewPlayer::open(const QString& path) {
   setState(State::Stopped);
 }
 
+std::int64_t WavPreviewPlayer::lengthMs() const {
+  if (source_ == nullptr || source_->layout().sampleRate <= 0) return -1;
+  return std::int64_t{source_->frameCount()} * 1000 / source_->layout().sampleRate;
+}
+
 void WavPreviewPlayer::close() {
   endPlaying();
   source_.reset();

@@ -35,6 +35,8 @@ class WavPreviewPlayer final : public QWidget {
   // Stops playing and releases the file; nothing when nothing is open.
   void close();
   bool isOpen() const { return state_ != State::Closed; }
+  // How long the open file plays, in milliseconds; -1 when nothing is open.
+  std::int64_t lengthMs() const;
   State state() const { return state_; }
 
   // The buttons' commands. Failures are reported through the signals, never thrown.

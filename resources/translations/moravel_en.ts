@@ -35,6 +35,14 @@
         <source>Звуковые файлы</source>
         <translation>Sound files</translation>
     </message>
+    <message>
+        <source>Длина звука</source>
+        <translation>Soundtrack length</translation>
+    </message>
+    <message>
+        <source>Длина: %1</source>
+        <translation>Length: %1</translation>
+    </message>
 </context>
 <context>
     <name>moravel::FitToMusic</name>
@@ -120,6 +128,18 @@
     <message>
         <source>Вы уверены, что хотите очистить список?</source>
         <translation>Are you sure you want to clear the list?</translation>
+    </message>
+    <message>
+        <source>Картинок и длина видео</source>
+        <translation>Pictures and video length</translation>
+    </message>
+    <message>
+        <source>Картинок: %1, длина видео: %2</source>
+        <translation>Pictures: %1, video length: %2</translation>
+    </message>
+    <message>
+        <source>Картинок: %1</source>
+        <translation>Pictures: %1</translation>
     </message>
 </context>
 <context>

@@ -167,6 +167,24 @@ QByteArray bytes(std::initializer_list<int> values) {
 class AudioPageTest : public QObject {
   Q_OBJECT
  private slots:
+  // The soundtrack's length shows beside its path once the player has it open; a file that
+  // cannot be opened, another path and a cleared path show none.
+  void lengthBesidePath() {
+    Fixture f;
+    const QString folder = scratch("length");
+    QVERIFY(f.page.lengthLabel()->text().isEmpty());
+    f.choose(makeTone(folder, "tone.wav", 44100 * 75 / 10));  // 7.5 s
+    QCOMPARE(f.page.lengthLabel()->text(), u"Длина: 0:07.5"_s);
+    QCOMPARE(f.page.lengthLabel()->geometry().top(), f.page.Button8()->geometry().top() + 4);
+    QVERIFY(f.page.lengthLabel()->geometry().right() < f.page.Button8()->geometry().left());
+    f.page.Button8()->click();
+    QVERIFY(f.page.lengthLabel()->text().isEmpty());
+    const QString broken = folder + u"/broken.wav"_s;
+    writeBytes(broken, "RIFF\x04\0\0\0WAVE");
+    f.choose(broken);
+    QVERIFY(f.page.lengthLabel()->text().isEmpty());
+  }
+
   void controlsAreNamedForAssistiveTools() {
     Fixture f;
     QCOMPARE(f.page.objectName(), u"GroupBox4"_s);

@@ -10,6 +10,9 @@
 
 #include "job/desktop/messages.h"
 #include "job/pages/natural_order.h"
+#include <QLabel>
+
+#include "job/pages/duration_text.h"
 #include "job/pages/pictures_page.h"
 #include "tests/support/fake_desktop.h"
 
@@ -94,11 +97,40 @@ struct Fixture {
 class PicturesPageTest : public QObject {
   Q_OBJECT
  private slots:
+  // Under the list: the number of pictures and the video's length, pictures x frame time,
+  // following every change of the list and, on show, of the frame time.
+  void summary_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("frameMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << 0 << 1000 << u"Картинок: 0, длина видео: 0:00"_s;
+    QTest::newRow("seconds") << 8 << 1000 << u"Картинок: 8, длина видео: 0:08"_s;
+    QTest::newRow("tenths") << 3 << 2500 << u"Картинок: 3, длина видео: 0:07.5"_s;
+    QTest::newRow("rounds up to a minute") << 1 << 59960 << u"Картинок: 1, длина видео: 1:00"_s;
+    QTest::newRow("hours") << 1000 << 3723 << u"Картинок: 1000, длина видео: 1:02:03"_s;
+    QTest::newRow("no frame time") << 2 << 0 << u"Картинок: 2"_s;
+  }
+  void summary() {
+    QFETCH(int, count);
+    QFETCH(int, frameMs);
+    QFETCH(QString, text);
+    Fixture f;
+    f.page->setPictures(numbered(count + 1));
+    f.job.job.frameTimeMs = frameMs;
+    delete f.list().takeItem(0);  // a change of the list
+    QCOMPARE(f.page->summary()->text(), text);
+    f.job.job.frameTimeMs = 1000;
+    f.page->hide();
+    f.page->show();
+    QCOMPARE(f.page->summary()->text(), u"Картинок: %1, длина видео: %2"_s.arg(count).arg(durationText(count * 1000)));
+  }
+
   void controls_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("place");
     QTest::addColumn<QString>("accessible");
-    QTest::newRow("list") << u"ListBox1"_s << QRect(8, 22, 449, 187) << u"Список картинок"_s;
+    QTest::newRow("list") << u"ListBox1"_s << QRect(8, 22, 449, 168) << u"Список картинок"_s;
+    QTest::newRow("summary") << u"PicturesSummary"_s << QRect(8, 192, 449, 17) << u"Картинок и длина видео"_s;
     QTest::newRow("up") << u"SpeedButton8"_s << QRect(467, 72, 25, 33) << u"Вверх"_s;
     QTest::newRow("down") << u"SpeedButton9"_s << QRect(467, 112, 25, 33) << u"Вниз"_s;
     QTest::newRow("add") << u"Button1"_s << QRect(72, 216, 137, 25) << u"Добавить картинки"_s;

@@ -428,7 +428,8 @@ class MainWindowTest : public QObject {
     for (const Page each : {Page::Pictures, Page::Audio, Page::Settings, Page::Recording}) {
       QCOMPARE(f.window.jobPage(each)->geometry(), QRect(256, 0, 705, 399));
     }
-    QCOMPARE(at("ListBox1"), QRect(8, 22, 649, 337));
+    QCOMPARE(at("ListBox1"), QRect(8, 22, 649, 318));
+    QCOMPARE(at("PicturesSummary"), QRect(8, 342, 649, 17));
     QCOMPARE(at("SpeedButton8"), QRect(667, 72, 25, 33));
     QCOMPARE(at("Button4"), QRect(560, 366, 137, 25));
     QCOMPARE(at("pathedit"), designed.value(f.window.findChild<QWidget*>(u"pathedit"_s)).adjusted(0, 0, 200, 0));
