@@ -1,6 +1,9 @@
 #include "job/pages/pictures_page.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
@@ -11,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QToolTip>
@@ -22,21 +26,65 @@
 #include "job/desktop/messages.h"
 #include "job/pages/duration_text.h"
 #include "job/pages/natural_order.h"
+#include "job/pages/thumbnail_cache.h"
 
 namespace moravel {
 
 namespace {
 
-constexpr int kEntryHeight = 15;
+// Room for a thumbnail and a line of text, with a pixel above and below.
+constexpr int kEntryHeight = ThumbnailCache::kBox.height() + 2;
+constexpr int kTextGap = 6;  // between the thumbnail and the file name
 
-// Every entry one fixed height; a path too long for the list is shortened in the middle (the
-// file name stays visible) and shown whole in a tool tip.
+// Every entry one fixed height: the picture's thumbnail (once made), the file name, then its
+// folder in a quieter colour, cut off at the right when the list is too narrow; the whole
+// path is in a tool tip.
 class EntryDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  EntryDelegate(ThumbnailCache& thumbnails, QObject* parent) : QStyledItemDelegate(parent), thumbnails_(thumbnails) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {1, kEntryHeight};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem item(option);
+    initStyleOption(&item, index);
+    const QString path = item.text;
+    item.text.clear();
+    const QWidget* view = option.widget;
+    QStyle* style = view != nullptr ? view->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, view);
+
+    const QRect box(item.rect.left() + 2, item.rect.top() + 1, ThumbnailCache::kBox.width(),
+                    ThumbnailCache::kBox.height());
+    const QImage thumbnail = thumbnails_.thumbnail(path);
+    if (!thumbnail.isNull()) {
+      QRect place(QPoint(), thumbnail.size());
+      place.moveCenter(box.center());
+      painter->drawImage(place, thumbnail);
+    }
+
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    const QString folder = QDir::toNativeSeparators(file.path());
+    const bool selected = (item.state & QStyle::State_Selected) != 0;
+    const QPalette::ColorGroup group = (item.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    QRect text = item.rect.adjusted(box.width() + 2 + kTextGap, 0, -2, 0);
+    painter->save();
+    painter->setFont(item.font);
+    painter->setPen(item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    const QFontMetrics metrics(item.font);
+    const QString shownName = metrics.elidedText(name, Qt::ElideMiddle, text.width());
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, shownName);
+    text.setLeft(text.left() + metrics.horizontalAdvance(shownName) + kTextGap);
+    if (text.width() > 0) {
+      QColor quiet = painter->pen().color();
+      quiet.setAlphaF(0.6);
+      painter->setPen(quiet);
+      painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(folder, Qt::ElideRight, text.width()));
+    }
+    painter->restore();
   }
 
   bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -47,6 +95,9 @@ class EntryDelegate final : public QStyledItemDelegate {
     QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view);
     return true;
   }
+
+ private:
+  ThumbnailCache& thumbnails_;
 };
 
 // A 16x16 arrow glyph in the given colour, pointing up or down.
@@ -152,7 +203,8 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
                            QRect(216, 216, 137, 25))),
       Button4_(pushButton(this, QStringLiteral("Button4"), tr("Очистить список"),
                           QRect(360, 216, 137, 25))),
-      summary_(new QLabel(this)) {
+      summary_(new QLabel(this)),
+      thumbnails_(new ThumbnailCache(this)) {
   ListBox1_->setObjectName(QStringLiteral("ListBox1"));
   ListBox1_->setAccessibleName(tr("Список картинок"));
   ListBox1_->setGeometry(8, 22, 449, 168);
@@ -165,7 +217,9 @@ PicturesPage::PicturesPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   ListBox1_->setUniformItemSizes(true);  // lays out 10,000 entries without measuring each
   ListBox1_->setTextElideMode(Qt::ElideMiddle);
   ListBox1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  ListBox1_->setItemDelegate(new EntryDelegate(ListBox1_));
+  ListBox1_->setItemDelegate(new EntryDelegate(*thumbnails_, ListBox1_));
+  // A thumbnail made shows at once; the list repaints only what is on screen.
+  connect(thumbnails_, &ThumbnailCache::ready, ListBox1_->viewport(), qOverload<>(&QWidget::update));
   ListBox1_->setAcceptDrops(true);
   ListBox1_->viewport()->setAcceptDrops(true);
   ListBox1_->installEventFilter(this);

@@ -16,6 +16,8 @@ class QToolButton;
 
 namespace moravel {
 
+class ThumbnailCache;
+
 class PicturesPage final : public JobPage {
   Q_OBJECT
  public:
@@ -49,6 +51,7 @@ class PicturesPage final : public JobPage {
   QPushButton* Button10() const { return Button10_; }
   QPushButton* Button4() const { return Button4_; }
   QLabel* summary() const { return summary_; }
+  ThumbnailCache* thumbnails() const { return thumbnails_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +73,7 @@ class PicturesPage final : public JobPage {
   QPushButton* Button10_;
   QPushButton* Button4_;
   QLabel* summary_;
+  ThumbnailCache* thumbnails_;  // made on a worker thread, kept while the page lives
   bool locked_ = false;
 };
 

@@ -162,7 +162,7 @@ class PicturesPageTest : public QObject {
     f.page->setPictures({u"/b/2.jpg"_s, u"/a/1.jpg"_s, u"/b/2.jpg"_s});
     QCOMPARE(f.page->pictures(), (QStringList{u"/b/2.jpg"_s, u"/a/1.jpg"_s, u"/b/2.jpg"_s}));
     QCOMPARE(f.page->pictureCount(), 3);
-    QCOMPARE(f.list().visualItemRect(f.list().item(1)).height(), 15);
+    QCOMPARE(f.list().visualItemRect(f.list().item(1)).height(), 26);  // a thumbnail and a line
     f.page->setPictures({u"/c.bmp"_s});
     QCOMPARE(f.page->pictures(), QStringList{u"/c.bmp"_s});
   }
