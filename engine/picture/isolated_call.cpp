@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -139,13 +141,21 @@ IsolatedStopCheck::IsolatedStopCheck(std::function<bool()> stopWanted)
 
 IsolatedStopCheck::~IsolatedStopCheck() { currentStopCheck = outer_; }
 
+std::mutex& forkGate() {
+  static std::mutex gate;
+  return gate;
+}
+
 IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutMs,
                            qsizetype maxOutputBytes) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, "no pipe could be made"};
   Fd readEnd{fds[0]}, writeEnd{fds[1]};
   const pid_t parent = ::getpid();
+  // No background decoding of ours is inside a library while the process is copied.
+  std::unique_lock<std::mutex> gate(forkGate());
   const pid_t child = ::fork();
+  if (child != 0) gate.unlock();
   if (child < 0) return {std::nullopt, "no process could be started"};
   if (child == 0) {
     ::close(fds[0]);

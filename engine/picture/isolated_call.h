@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,12 @@ struct IsolatedResult {
   std::string failure;               // otherwise why not ("crashed", "timed out", "stopped" ...)
   bool stopped = false;              // ended because a stop check asked for it
 };
+
+// Held by a background thread of ours while it calls into a picture library (the list's
+// thumbnails): runIsolated forks only while no such call is under way, so the child never
+// inherits a lock that thread held inside the library. (The recording's own workers park
+// instead.)
+std::mutex& forkGate();
 
 // Calls work in a forked child and returns its bytes. The child may use at most
 // maxOutputBytes of output and timeoutMs of time (wall clock, and about as much CPU time).

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include "engine/picture/isolated_call.h"
 #include "engine/picture/picture.h"
 #include "engine/picture/thumbnail.h"
 
@@ -56,6 +57,7 @@ void ThumbnailCache::work() {
     lock.unlock();
     QImage image;
     try {
+      const std::lock_guard<std::mutex> inLibrary(forkGate());
       image = makeThumbnail(path.toStdString(), kBox);
     } catch (...) {
       // No thumbnail: the entry shows its name alone; the recording says what is wrong.

@@ -220,5 +220,25 @@ TEST(IsolatedChild, WithoutAStopCheckRunsToTheEnd) {
   EXPECT_FALSE(result.stopped);
 }
 
+
+// A background thread inside a library holds the fork gate: the child is made only once it
+// has let go, so its copy of the process never sees the call half done.
+TEST(IsolatedChild, WaitsForTheForkGate) {
+  std::atomic<bool> holding{false};
+  std::atomic<bool> letGo{false};
+  std::thread background([&] {
+    const std::lock_guard<std::mutex> inLibrary(forkGate());
+    holding = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    letGo = true;
+  });
+  while (!holding) std::this_thread::yield();
+  const IsolatedResult result =
+      runIsolated([&] { return QByteArray(letGo ? "after" : "during"); }, 5000, 16);
+  background.join();
+  ASSERT_TRUE(result.output.has_value()) << result.failure;
+  EXPECT_EQ(*result.output, QByteArray("after"));
+}
+
 }  // namespace
 }  // namespace moravel
