@@ -146,6 +146,12 @@ std::mutex& forkGate() {
   return gate;
 }
 
+namespace {
+// True in a child of runIsolated: it has one thread, and its copy of the gate stays locked
+// by the fork, so a child that starts a child of its own does not wait for it.
+bool inIsolatedChild = false;
+}  // namespace
+
 IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutMs,
                            qsizetype maxOutputBytes) {
   int fds[2];
@@ -153,14 +159,17 @@ IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutM
   Fd readEnd{fds[0]}, writeEnd{fds[1]};
   const pid_t parent = ::getpid();
   // No background decoding of ours is inside a library while the process is copied.
-  std::unique_lock<std::mutex> gate(forkGate());
+  std::unique_lock<std::mutex> gate(forkGate(), std::defer_lock);
+  if (!inIsolatedChild) gate.lock();
   const pid_t child = ::fork();
-  if (child != 0) gate.unlock();
-  if (child < 0) return {std::nullopt, "no process could be started"};
   if (child == 0) {
+    inIsolatedChild = true;
+    static_cast<void>(gate.release());  // the child's copy of the gate stays as the fork left it
     ::close(fds[0]);
     runChild(work, fds[1], parent, timeoutMs);
   }
+  if (gate.owns_lock()) gate.unlock();
+  if (child < 0) return {std::nullopt, "no process could be started"};
   ::close(writeEnd.fd);
   writeEnd.fd = -1;
 

@@ -240,5 +240,14 @@ TEST(IsolatedChild, WaitsForTheForkGate) {
   EXPECT_EQ(*result.output, QByteArray("after"));
 }
 
+// A child that converts a metafile of its own starts a child in turn; the gate its fork left
+// locked does not stop it.
+TEST(IsolatedChild, ChildStartsAChildOfItsOwn) {
+  const IsolatedResult result = runIsolated(
+      [] { return runIsolated([] { return QByteArray("inner"); }, 5000, 16).output.value_or("none"); }, 10000, 16);
+  ASSERT_TRUE(result.output.has_value()) << result.failure;
+  EXPECT_EQ(*result.output, QByteArray("inner"));
+}
+
 }  // namespace
 }  // namespace moravel
