@@ -32,6 +32,14 @@
 #endif
 #endif
 
+#if defined(MORAVEL_UNDER_SANITIZER)
+// A sanitizer's report ends the program with a status of its own, which the fuzz targets
+// take for a finding.
+extern "C" const char* __asan_default_options() { return "exitcode=86"; }
+extern "C" const char* __ubsan_default_options() { return "exitcode=86"; }
+extern "C" const char* __tsan_default_options() { return "exitcode=86"; }
+#endif
+
 namespace {
 
 bool writeAll(int fd, const char* data, std::size_t size) {

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -22,6 +24,10 @@ namespace {
 
 // How often a waiting parent asks its stop check.
 constexpr int kStopPollMs = 50;
+#if defined(MORAVEL_FUZZING)
+// moravel-decoder's exit status after a sanitizer's report.
+constexpr int kSanitizerExit = 86;
+#endif
 
 thread_local const IsolatedStopCheck* currentStopCheck = nullptr;
 
@@ -215,6 +221,14 @@ IsolatedResult runIsolated(const std::string& asked, const std::uint8_t* input, 
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (!failure.empty()) return {std::nullopt, failure, stopped};
+#if defined(MORAVEL_FUZZING)
+  // Under the fuzzer a decoder's crash, sanitizer report or forbidden call is a finding:
+  // ending here has the fuzzer keep the input that caused it.
+  if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerExit)) {
+    std::fprintf(stderr, "moravel-decoder %s failed on this input (status %d)\n", work.c_str(), status);
+    std::abort();
+  }
+#endif
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) return {std::nullopt, "it tried something a decoder must not do"};
   if (WIFSIGNALED(status)) return {std::nullopt, std::string("it crashed (") + ::strsignal(WTERMSIG(status)) + ")"};
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.size() < 8) {
