@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,15 +54,18 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// The whole input: a memory file of known size, read into place.
 bool readAll(int fd, std::vector<std::uint8_t>& bytes) {
-  std::uint8_t chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+  struct stat info{};
+  if (::fstat(fd, &info) != 0 || info.st_size < 0) return false;
+  bytes.resize(static_cast<std::size_t>(info.st_size));
+  for (std::size_t have = 0; have < bytes.size();) {
+    const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (n <= 0) return false;
+    have += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 void limit(int resource, rlim_t soft, rlim_t hard) {

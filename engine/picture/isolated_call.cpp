@@ -179,13 +179,18 @@ IsolatedResult runIsolated(const std::string& asked, const std::uint8_t* input, 
   }
   ::close(writeEnd.fd);
   writeEnd.fd = -1;
+  // A large result (a drawing, a picture's pixels) comes in fewer, larger pieces.
+  ::fcntl(readEnd.fd, F_SETPIPE_SZ, 1 << 20);
 
   const IsolatedStopCheck* const stopCheck = currentStopCheck;
+  // The result's size first, then its bytes, read straight into place.
+  std::uint64_t declared = 0;
   QByteArray received;
+  qsizetype have = 0;  // bytes of the size, then of the result
   std::string failure;
   bool stopped = false;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  char chunk[65536];
+  bool sized = false;  // the size is in and the result's room made
   for (;;) {
     if (stopCheck) {
       // The check may take its time (a window asking whether to stop): not the child's.
@@ -207,15 +212,29 @@ IsolatedResult runIsolated(const std::string& asked, const std::uint8_t* input, 
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopPollMs)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;  // the checks above end the wait
-    const ssize_t n = ::read(readEnd.fd, chunk, sizeof chunk);
+    char* const into = sized ? received.data() + have : reinterpret_cast<char*>(&declared) + have;
+    const qsizetype room = sized ? received.size() - have : qsizetype{sizeof declared} - have;
+    // Once the whole result is in, one more read must find the end.
+    char end;
+    const ssize_t n = room > 0 ? ::read(readEnd.fd, into, static_cast<std::size_t>(room)) : ::read(readEnd.fd, &end, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the child closed its end
-    if (received.size() + n > maxOutputBytes + 8) {
+    if (room == 0) {
       failure = "its result is too large";
       break;
     }
-    received.append(chunk, n);
+    have += n;
+    if (!sized && have == qsizetype{sizeof declared}) {
+      if (declared > static_cast<std::uint64_t>(maxOutputBytes)) {
+        failure = "its result is too large";
+        break;
+      }
+      received.resize(static_cast<qsizetype>(declared));
+      sized = true;
+      have = 0;
+    }
   }
+  const bool complete = sized && have == received.size();
   if (!failure.empty()) ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -231,13 +250,9 @@ IsolatedResult runIsolated(const std::string& asked, const std::uint8_t* input, 
 #endif
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) return {std::nullopt, "it tried something a decoder must not do"};
   if (WIFSIGNALED(status)) return {std::nullopt, std::string("it crashed (") + ::strsignal(WTERMSIG(status)) + ")"};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.size() < 8) {
-    return {std::nullopt, "it ended with an error"};
-  }
-  std::uint64_t declared = 0;
-  std::memcpy(&declared, received.constData(), sizeof declared);
-  if (declared != static_cast<std::uint64_t>(received.size() - 8)) return {std::nullopt, "its result is incomplete"};
-  return {received.mid(8), {}};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {std::nullopt, "it ended with an error"};
+  if (!complete) return {std::nullopt, "its result is incomplete"};
+  return {std::move(received), {}};
 }
 
 }  // namespace moravel
