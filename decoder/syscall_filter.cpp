@@ -47,7 +47,8 @@ bool enterSandbox() {
   const std::unique_ptr<void, FilterDeleter> filter(seccomp_init(SCMP_ACT_KILL_PROCESS));
   if (!filter) return false;
   scmp_filter_ctx f = filter.get();
-  bool ok = true;
+  // Every thread of the process, a sanitizer's own among them, is under the same filter.
+  bool ok = seccomp_attr_set(f, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
   // The input, the result, messages.
   ok = ok && allowIf(f, SCMP_SYS(read), SCMP_A0(SCMP_CMP_EQ, 0));
   ok = ok && allowIf(f, SCMP_SYS(write), SCMP_A0(SCMP_CMP_EQ, 1));

@@ -1,7 +1,7 @@
 // The kinds of picture file we read, one row each: the extension, its loader, whether it is
-// decoded in a sandboxed child process (moravel-decoder), and what the picture-open dialog and messages call it. The
-// loader, the open dialog, drops onto the picture list, the preview and moravel-record's
-// messages all go by this table.
+// decoded in a sandboxed child process (moravel-decoder), and what the picture-open dialog
+// and messages call it. The loader, the open dialog, drops onto the picture list, the preview
+// and moravel-record's messages all go by this table.
 #pragma once
 
 #include <cstdint>
