@@ -199,32 +199,39 @@ WmfConverter::WmfConverter() : state_(std::make_unique<State>()) {
 
 WmfConverter::~WmfConverter() = default;
 
-void WmfConverter::loadFonts(const std::uint8_t* data, std::size_t size) {
+void WmfConverter::loadFonts(const std::uint8_t* bytes, std::size_t length) {
   if (!state_->api) return;
+  // The records as libwmf will see them.
+  std::vector<std::uint8_t> repaired(bytes, bytes + length);
+  repairForLibwmf(repaired);
+  const std::uint8_t* const data = repaired.data();
+  const std::size_t size = repaired.size();
   // META_CREATEFONTINDIRECT: height, width, escapement, orientation, weight (words), italic,
   // underline, strike-out, character set, precisions, quality, pitch and family (bytes), then
-  // the face name (up to 32 bytes).
+  // the face name up to its end.
   constexpr std::uint16_t kCreateFont = 0x02FB;
+  // libwmf's own default font first, in each weight and slant: text drawn before any font is
+  // chosen uses it, and so do faces its font map does not know.
+  std::vector<std::pair<std::string, std::pair<std::uint16_t, bool>>> wanted;
+  for (const std::uint16_t weight : {400, 700}) {
+    for (const bool italic : {false, true}) wanted.push_back({"Times New Roman", {weight, italic}});
+  }
   std::size_t at = size >= 22 && getU32(data) == 0x9AC6CDD7 ? 22 : 0;
-  if (size < at + 18) return;
-  at += static_cast<std::size_t>(getU16(data + at + 2)) * 2;  // the header's size in words
-  // libwmf's own default font first: text drawn before any font is chosen uses it.
-  std::vector<std::pair<std::string, std::pair<std::uint16_t, bool>>> wanted = {{"Times New Roman", {400, false}}};
+  at = size >= at + 18 ? at + static_cast<std::size_t>(getU16(data + at + 2)) * 2 : size;  // the header's words
   while (at + 6 <= size) {
-    const std::uint64_t bytes = std::uint64_t{getU32(data + at)} * 2;
-    if (bytes < 6 || bytes > size - at) break;
-    if (getU16(data + at + 4) == kCreateFont && bytes >= 6 + 19) {
+    const std::uint64_t recordBytes = std::uint64_t{getU32(data + at)} * 2;
+    if (recordBytes < 6 || recordBytes > size - at) break;
+    if (getU16(data + at + 4) == kCreateFont && recordBytes > 6 + 18) {
       const std::uint8_t* params = data + at + 6;
-      const std::size_t nameRoom = std::min<std::size_t>(32, static_cast<std::size_t>(bytes) - 6 - 18);
-      std::string name(reinterpret_cast<const char*>(params + 18), nameRoom);
-      name.resize(std::strlen(name.c_str()));
+      const std::size_t nameRoom = static_cast<std::size_t>(recordBytes) - 6 - 18;
+      const auto* name = reinterpret_cast<const char*>(params + 18);
       const std::pair<std::uint16_t, bool> style{getU16(params + 8), params[10] != 0};
-      if (!name.empty() && wanted.size() < 64 &&
-          std::find(wanted.begin(), wanted.end(), std::pair{name, style}) == wanted.end()) {
-        wanted.emplace_back(name, style);
+      const std::pair<std::string, std::pair<std::uint16_t, bool>> font{std::string(name, strnlen(name, nameRoom)), style};
+      if (!font.first.empty() && wanted.size() < 256 && std::find(wanted.begin(), wanted.end(), font) == wanted.end()) {
+        wanted.push_back(font);
       }
     }
-    at += static_cast<std::size_t>(bytes);
+    at += static_cast<std::size_t>(recordBytes);
   }
   auto* fontData = static_cast<wmfFontData*>(state_->api->font_data);
   if (fontData == nullptr || fontData->map == nullptr) return;
