@@ -74,6 +74,10 @@ bool enterSandbox() {
   // abort() raising SIGABRT on itself; no other process, no other signal.
   ok = ok && allowIf(f, SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())),
                      SCMP_A2(SCMP_CMP_EQ, SIGABRT));
+#if defined(MORAVEL_UNDER_SANITIZER)
+  // The sanitizers' runtime, on its way out and in its reports: its own signal stack.
+  ok = ok && allow(f, SCMP_SYS(sigaltstack));
+#endif
   return ok && seccomp_load(f) == 0;
 }
 
