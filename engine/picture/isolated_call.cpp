@@ -1,36 +1,33 @@
 #include "engine/picture/isolated_call.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <mutex>
-
 #include <algorithm>
+#include <mutex>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MORAVEL_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MORAVEL_UNDER_SANITIZER 1
-#endif
-#endif
+#include <utility>
+#include <vector>
 
 namespace moravel {
 namespace {
 
 // How often a waiting parent asks its stop check.
 constexpr int kStopPollMs = 50;
+#if defined(MORAVEL_FUZZING)
+// moravel-decoder's exit status after a sanitizer's report.
+constexpr int kSanitizerExit = 86;
+#endif
 
 thread_local const IsolatedStopCheck* currentStopCheck = nullptr;
 
@@ -53,83 +50,79 @@ bool writeAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-// Lets go of every descriptor from 3 up except keep: each becomes /dev/null, so the child
-// holds no file, lock or socket of the parent's. The numbers stay taken: libraries copied
-// from the parent may still name them, and must not meet a file opened later in the child
-// under an old number (fontconfig did, and failed an assertion). System calls only, and no
-// allocation: a child forked from a threaded process must not wait for a lock another
-// thread held.
-void releaseDescriptorsBut(int keep) {
-  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  const auto release = [&](int fd) {
-    if (fd < 3 || fd == keep || fd == null) return;
-    if (null < 0 || ::dup2(null, fd) < 0) ::close(fd);
-  };
-  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    alignas(dirent64) char buffer[4096];
-    long n;
-    while ((n = ::syscall(SYS_getdents64, dir, buffer, sizeof buffer)) > 0) {
-      for (long at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
-        at += entry->d_reclen;
-        int fd = 0;
-        bool number = entry->d_name[0] != '\0';
-        for (const char* c = entry->d_name; *c != '\0' && number; ++c) {
-          number = *c >= '0' && *c <= '9';
-          fd = fd * 10 + (*c - '0');
-        }
-        if (number && fd != dir) release(fd);
-      }
-    }
-    ::close(dir);
-    return;
+std::mutex testSettingLock;
+IsolatedTestSetting testSetting;
+
+// The descriptors the child is given, and nothing else: the input as 0, the result pipe as 1;
+// 2 stays the standard error stream, for a sanitizer's report. Every other descriptor is
+// closed in the child, close-on-exec or not.
+class SpawnActions {
+ public:
+  SpawnActions(int input, int output) {
+    ::posix_spawn_file_actions_init(&actions_);
+    ok_ = ::posix_spawn_file_actions_adddup2(&actions_, input, 0) == 0 &&
+          ::posix_spawn_file_actions_adddup2(&actions_, output, 1) == 0 &&
+          ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
   }
-  // Without /proc: every number up to the limit that is open.
-  rlimit files{};
-  ::getrlimit(RLIMIT_NOFILE, &files);
-  const int last = static_cast<int>(std::min<rlim_t>(files.rlim_cur, 65536));
-  for (int fd = 3; fd < last; ++fd) {
-    if (::fcntl(fd, F_GETFD) >= 0) release(fd);
+  ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+  SpawnActions(const SpawnActions&) = delete;
+  SpawnActions& operator=(const SpawnActions&) = delete;
+  bool ok() const { return ok_; }
+  const posix_spawn_file_actions_t* get() const { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  bool ok_ = false;
+};
+
+// The child starts with no signal blocked and every signal at its default action, whatever
+// the starting thread had.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() {
+    ::posix_spawnattr_init(&attributes_);
+    sigset_t none, all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    ok_ = ::posix_spawnattr_setsigmask(&attributes_, &none) == 0 &&
+          ::posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+          ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
   }
+  ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  bool ok() const { return ok_; }
+  const posix_spawnattr_t* get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  bool ok_ = false;
+};
+
+// The input in an anonymous memory file, read from its start: the child reads it at its own
+// pace, and the caller need not feed a pipe while it waits for the result.
+int inputFile(const std::uint8_t* data, std::size_t size) {
+  Fd file{::memfd_create("moravel-input", MFD_CLOEXEC)};
+  if (file.fd < 0 || !writeAll(file.fd, reinterpret_cast<const char*>(data), size) ||
+      ::lseek(file.fd, 0, SEEK_SET) != 0) {
+    return -1;
+  }
+  return std::exchange(file.fd, -1);
 }
 
-void limit(int resource, rlim_t soft, rlim_t hard) {
-  const rlimit value{soft, hard};
-  ::setrlimit(resource, &value);
-}
-
-[[noreturn]] void runChild(const std::function<QByteArray()>& work, int out, pid_t parent, int timeoutMs) {
-  // Die with the thread that forked (it waits for this child until it ends); when it died
-  // before the request took hold, no signal will come, so look.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != parent) ::_exit(1);
-  releaseDescriptorsBut(out);
-  // CPU time as long as the wall-clock limit, plus a second: it still ends a child whose
-  // parent no longer watches the clock (stopped in a shell, say).
-  const auto cpuSeconds = static_cast<rlim_t>(timeoutMs / 1000 + 2);
-  limit(RLIMIT_CPU, cpuSeconds, cpuSeconds + 1);
-  limit(RLIMIT_CORE, 0, 0);
-#if !defined(MORAVEL_FUZZING)
-  // The result goes into a pipe; no file is ever written. (Under the fuzzer, its crash
-  // report is a file the child writes.)
-  limit(RLIMIT_FSIZE, 0, 0);
-#endif
-#if !defined(MORAVEL_UNDER_SANITIZER)
-  // Bound what the child may allocate (sanitizers reserve huge shadow memory, so not there).
-  limit(RLIMIT_DATA, rlim_t{1} << 30, rlim_t{1} << 30);
-#endif
-  int code = 1;
-  try {
-    const QByteArray result = work();
-    const std::uint64_t size = static_cast<std::uint64_t>(result.size());
-    if (writeAll(out, reinterpret_cast<const char*>(&size), sizeof size) &&
-        writeAll(out, result.constData(), static_cast<std::size_t>(result.size()))) {
-      code = 0;
-    }
-  } catch (...) {
+std::string findDecoderProgram() {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n <= 0) return {};
+  self.resize(static_cast<std::size_t>(n));
+  const std::string folder = self.substr(0, self.rfind('/'));
+  // Beside the program (the build tree, the installed window), under libexec beside bin/
+  // (the installed recorder), or one folder up (the tests' and fuzz targets' programs).
+  for (const std::string& candidate : {folder + "/moravel-decoder", folder + "/../libexec/moravel/moravel-decoder",
+                                       folder + "/../moravel-decoder"}) {
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  ::_exit(code);
+  return {};
 }
 
 }  // namespace
@@ -141,44 +134,63 @@ IsolatedStopCheck::IsolatedStopCheck(std::function<bool()> stopWanted)
 
 IsolatedStopCheck::~IsolatedStopCheck() { currentStopCheck = outer_; }
 
-std::mutex& forkGate() {
-  static std::mutex gate;
-  return gate;
+std::string decoderProgram() {
+  static const std::string program = findDecoderProgram();
+  return program;
 }
 
-namespace {
-// True in a child of runIsolated: it has one thread, and its copy of the gate stays locked
-// by the fork, so a child that starts a child of its own does not wait for it.
-bool inIsolatedChild = false;
-}  // namespace
+void setIsolatedForTesting(const IsolatedTestSetting& setting) {
+  const std::lock_guard<std::mutex> lock(testSettingLock);
+  testSetting = setting;
+}
 
-IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutMs,
+IsolatedResult runIsolated(const std::string& asked, const std::uint8_t* input, std::size_t size, int timeoutMs,
                            qsizetype maxOutputBytes) {
+  IsolatedTestSetting test;
+  {
+    const std::lock_guard<std::mutex> lock(testSettingLock);
+    test = testSetting;
+  }
+  std::string work = asked;
+  if (!test.work.empty()) {
+    work = test.work;
+    input = reinterpret_cast<const std::uint8_t*>(test.input.data());
+    size = test.input.size();
+  }
+  const std::string program = decoderProgram();
+  if (program.empty()) return {std::nullopt, "the decoder program moravel-decoder is not installed"};
+  const Fd inputEnd{inputFile(input, size)};
+  if (inputEnd.fd < 0) return {std::nullopt, "its input could not be handed over"};
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, "no pipe could be made"};
   Fd readEnd{fds[0]}, writeEnd{fds[1]};
-  const pid_t parent = ::getpid();
-  // No background decoding of ours is inside a library while the process is copied.
-  std::unique_lock<std::mutex> gate(forkGate(), std::defer_lock);
-  if (!inIsolatedChild) gate.lock();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    inIsolatedChild = true;
-    static_cast<void>(gate.release());  // the child's copy of the gate stays as the fork left it
-    ::close(fds[0]);
-    runChild(work, fds[1], parent, timeoutMs);
+  const SpawnActions actions(inputEnd.fd, writeEnd.fd);
+  const SpawnAttributes attributes;
+  if (!actions.ok() || !attributes.ok()) return {std::nullopt, "no process could be started"};
+  // CPU time as long as the wall-clock limit, plus a second.
+  std::vector<std::string> arguments = {program, work, std::to_string(::getpid()), std::to_string(timeoutMs / 1000 + 2)};
+  if (test.delayMs > 0) arguments.push_back(std::to_string(test.delayMs));
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  if (::posix_spawn(&child, program.c_str(), actions.get(), attributes.get(), argv.data(), environ) != 0) {
+    return {std::nullopt, "no process could be started"};
   }
-  if (gate.owns_lock()) gate.unlock();
-  if (child < 0) return {std::nullopt, "no process could be started"};
   ::close(writeEnd.fd);
   writeEnd.fd = -1;
+  // A large result (a drawing, a picture's pixels) comes in fewer, larger pieces.
+  ::fcntl(readEnd.fd, F_SETPIPE_SZ, 1 << 20);
 
   const IsolatedStopCheck* const stopCheck = currentStopCheck;
+  // The result's size first, then its bytes, read straight into place.
+  std::uint64_t declared = 0;
   QByteArray received;
+  qsizetype have = 0;  // bytes of the size, then of the result
   std::string failure;
   bool stopped = false;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  char chunk[65536];
+  bool sized = false;  // the size is in and the result's room made
   for (;;) {
     if (stopCheck) {
       // The check may take its time (a window asking whether to stop): not the child's.
@@ -200,28 +212,47 @@ IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutM
     const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, kStopPollMs)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;  // the checks above end the wait
-    const ssize_t n = ::read(readEnd.fd, chunk, sizeof chunk);
+    char* const into = sized ? received.data() + have : reinterpret_cast<char*>(&declared) + have;
+    const qsizetype room = sized ? received.size() - have : qsizetype{sizeof declared} - have;
+    // Once the whole result is in, one more read must find the end.
+    char end;
+    const ssize_t n = room > 0 ? ::read(readEnd.fd, into, static_cast<std::size_t>(room)) : ::read(readEnd.fd, &end, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;  // the child closed its end
-    if (received.size() + n > maxOutputBytes + 8) {
+    if (room == 0) {
       failure = "its result is too large";
       break;
     }
-    received.append(chunk, n);
+    have += n;
+    if (!sized && have == qsizetype{sizeof declared}) {
+      if (declared > static_cast<std::uint64_t>(maxOutputBytes)) {
+        failure = "its result is too large";
+        break;
+      }
+      received.resize(static_cast<qsizetype>(declared));
+      sized = true;
+      have = 0;
+    }
   }
+  const bool complete = sized && have == received.size();
   if (!failure.empty()) ::kill(child, SIGKILL);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (!failure.empty()) return {std::nullopt, failure, stopped};
-  if (WIFSIGNALED(status)) return {std::nullopt, std::string("it crashed (") + ::strsignal(WTERMSIG(status)) + ")"};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.size() < 8) {
-    return {std::nullopt, "it ended with an error"};
+#if defined(MORAVEL_FUZZING)
+  // Under the fuzzer a decoder's crash, sanitizer report or forbidden call is a finding:
+  // ending here has the fuzzer keep the input that caused it.
+  if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerExit)) {
+    std::fprintf(stderr, "moravel-decoder %s failed on this input (status %d)\n", work.c_str(), status);
+    std::abort();
   }
-  std::uint64_t size = 0;
-  std::memcpy(&size, received.constData(), sizeof size);
-  if (size != static_cast<std::uint64_t>(received.size() - 8)) return {std::nullopt, "its result is incomplete"};
-  return {received.mid(8), {}};
+#endif
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) return {std::nullopt, "it tried something a decoder must not do"};
+  if (WIFSIGNALED(status)) return {std::nullopt, std::string("it crashed (") + ::strsignal(WTERMSIG(status)) + ")"};
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {std::nullopt, "it ended with an error"};
+  if (!complete) return {std::nullopt, "its result is incomplete"};
+  return {std::move(received), {}};
 }
 
 }  // namespace moravel

@@ -1,12 +1,16 @@
-// Runs work that third-party code does on untrusted input in a child process, so that a
-// crash, exit(), abort() or endless loop inside that code cannot take the program down.
-// The child dies with the process that started it, holds none of its files (beside its result
-// pipe and the standard streams, every descriptor it inherits leads to /dev/null), may write
-// no file and use only bounded time, CPU and memory.
+// Runs a decoder on untrusted input in a process of its own, so that a crash, exit(), abort()
+// or endless loop inside third-party code cannot take the program down, and a decoder taken
+// over by a crafted file reaches nothing. The process is moravel-decoder, found beside the
+// running program (or under ../libexec/moravel), started with posix_spawn (safe while other
+// threads run) and given only the input (descriptor 0), its result pipe and the standard
+// error stream. It dies with the thread that started it, runs under a system-call filter
+// (no file opened or made, no socket, program or process started), may write no file and use
+// only bounded time, CPU and memory.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,21 +19,29 @@
 namespace moravel {
 
 struct IsolatedResult {
-  std::optional<QByteArray> output;  // what work returned, when the child finished normally
+  std::optional<QByteArray> output;  // what the work returned, when the child finished normally
   std::string failure;               // otherwise why not ("crashed", "timed out", "stopped" ...)
   bool stopped = false;              // ended because a stop check asked for it
 };
 
-// Held by a background thread of ours while it calls into a picture library (the list's
-// thumbnails): runIsolated forks only while no such call is under way, so the child never
-// inherits a lock that thread held inside the library. (The recording's own workers park
-// instead.)
-std::mutex& forkGate();
-
-// Calls work in a forked child and returns its bytes. The child may use at most
-// maxOutputBytes of output and timeoutMs of time (wall clock, and about as much CPU time).
-IsolatedResult runIsolated(const std::function<QByteArray()>& work, int timeoutMs,
+// Runs moravel-decoder's work of that name ("emf", "wmf", or one of its "check-" works) on
+// the input and returns its bytes. The child may use at most maxOutputBytes of output and
+// timeoutMs of time (wall clock, and about as much CPU time).
+IsolatedResult runIsolated(const std::string& work, const std::uint8_t* input, std::size_t size, int timeoutMs,
                            qsizetype maxOutputBytes);
+
+// The program runIsolated starts, or empty when it is not where it belongs.
+std::string decoderProgram();
+
+// Tests only: from now on every child waits delayMs under its filter before it works, as a
+// slow decoder would, and, when work is not empty, runs that work on input instead of what
+// it was asked (a "check-" work in place of a picture's decoder). The default ends it.
+struct IsolatedTestSetting {
+  int delayMs = 0;
+  std::string work;
+  std::string input;
+};
+void setIsolatedForTesting(const IsolatedTestSetting& setting);
 
 // While one lives, runIsolated calls on the same thread ask stopWanted about every 50 ms and
 // kill their child as soon as it returns true; time spent in stopWanted does not count

@@ -1,7 +1,8 @@
 // Enhanced and plain metafiles: converted to SVG once when loaded and drawn as vectors, so a
-// stretched metafile stays sharp. The converters run in a child process (runIsolated): they
-// are C libraries that were not written for hostile input, and a crash, exit() or endless
-// loop inside them must only fail this one picture. What they return is checked before it
+// stretched metafile stays sharp. The converters run in a sandboxed child process
+// (runIsolated): they are C libraries that were not written for hostile input, and a crash,
+// exit() or endless loop inside them must only fail this one picture, and one taken over by
+// a crafted file must reach nothing. What they return is checked before it
 // is drawn here (foreignMetafileSvg): it must hold nothing that reaches beyond itself.
 #include <cstring>
 #include <memory>
@@ -38,10 +39,9 @@ class MetafilePicture final : public Picture {
   std::unique_ptr<QSvgRenderer> renderer_;  // render() is not const in Qt
 };
 
-QByteArray convert(QByteArray (*converter)(const std::uint8_t*, std::size_t),
-                   const std::vector<std::uint8_t>& bytes, const std::string& name) {
-  IsolatedResult r = runIsolated([&] { return converter(bytes.data(), bytes.size()); },
-                                 kConversionTimeoutMs, kMaxSvgBytes);
+// Converts the bytes with moravel-decoder's work of that name ("emf", "wmf").
+QByteArray convert(const char* work, const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  IsolatedResult r = runIsolated(work, bytes.data(), bytes.size(), kConversionTimeoutMs, kMaxSvgBytes);
   if (r.stopped) failPicture(name, "its conversion was stopped");
   if (!r.output) failPicture(name, "the metafile converter failed on it: " + r.failure);
   if (r.output->isEmpty()) failPicture(name, "the metafile is damaged or uses records that cannot be drawn");
@@ -63,13 +63,13 @@ std::unique_ptr<Picture> makePicture(const std::string& name, QSize natural, con
 std::unique_ptr<Picture> loadEmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   const MetafileHeader header = readEmfHeader(bytes.data(), bytes.size());
   if (!header.problem.empty()) failPicture(name, header.problem);
-  return makePicture(name, header.natural, convert(emfToSvg, bytes, name));
+  return makePicture(name, header.natural, convert("emf", bytes, name));
 }
 
 std::unique_ptr<Picture> loadWmfPicture(const std::vector<std::uint8_t>& bytes, const std::string& name) {
   const MetafileHeader header = readWmfHeader(bytes.data(), bytes.size());
   if (!header.problem.empty()) failPicture(name, header.problem);
-  const QByteArray result = convert(wmfToSvg, bytes, name);
+  const QByteArray result = convert("wmf", bytes, name);
   if (result.size() < 8) failPicture(name, "the metafile is damaged");
   std::int32_t size[2];
   std::memcpy(size, result.constData(), sizeof size);

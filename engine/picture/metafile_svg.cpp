@@ -1,5 +1,6 @@
 #include "engine/picture/metafile_svg.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@ extern "C" {
 #include <emf2svg.h>
 #include <libwmf/api.h>
 #include <libwmf/ipa.h>
+#include <libwmf/font.h>
 #include <libwmf/svg.h>
 }
 
@@ -174,47 +176,114 @@ QByteArray emfToSvg(const std::uint8_t* data, std::size_t size) {
   return QByteArray(out, static_cast<qsizetype>(outSize));
 }
 
-QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size) {
+struct WmfConverter::State {
+  TextEscaping escaping;  // outlives the API object, which points at it
+  std::unique_ptr<wmfAPI, WmfApiDeleter> api;
+  std::vector<wmfFont> fonts;  // mapped ahead; libwmf keeps pointers into their names
+  std::vector<std::string> fontNames;
+};
+
+WmfConverter::WmfConverter() : state_(std::make_unique<State>()) {
   wmfAPI_Options options{};
   options.function = wmf_svg_function;
   const unsigned long flags =
       WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-  TextEscaping escaping;  // outlives the API object, which points at it
   wmfAPI* raw = nullptr;
   if (wmf_api_create(&raw, flags, &options) != wmf_E_None) {
     if (raw) wmf_api_destroy(raw);
-    return {};
+    return;
   }
-  const std::unique_ptr<wmfAPI, WmfApiDeleter> api(raw);
-  escaping.install(api.get());
+  state_->api.reset(raw);
+  state_->escaping.install(raw);
+}
+
+WmfConverter::~WmfConverter() = default;
+
+void WmfConverter::loadFonts(const std::uint8_t* bytes, std::size_t length) {
+  if (!state_->api) return;
+  // The records as libwmf will see them.
+  std::vector<std::uint8_t> repaired(bytes, bytes + length);
+  repairForLibwmf(repaired);
+  const std::uint8_t* const data = repaired.data();
+  const std::size_t size = repaired.size();
+  // META_CREATEFONTINDIRECT: height, width, escapement, orientation, weight (words), italic,
+  // underline, strike-out, character set, precisions, quality, pitch and family (bytes), then
+  // the face name up to its end.
+  constexpr std::uint16_t kCreateFont = 0x02FB;
+  // libwmf's own default font first, in each weight and slant: text drawn before any font is
+  // chosen uses it, and so do faces its font map does not know.
+  std::vector<std::pair<std::string, std::pair<std::uint16_t, bool>>> wanted;
+  for (const std::uint16_t weight : {400, 700}) {
+    for (const bool italic : {false, true}) wanted.push_back({"Times New Roman", {weight, italic}});
+  }
+  std::size_t at = size >= 22 && getU32(data) == 0x9AC6CDD7 ? 22 : 0;
+  at = size >= at + 18 ? at + static_cast<std::size_t>(getU16(data + at + 2)) * 2 : size;  // the header's words
+  while (at + 6 <= size) {
+    const std::uint64_t recordBytes = std::uint64_t{getU32(data + at)} * 2;
+    if (recordBytes < 6 || recordBytes > size - at) break;
+    if (getU16(data + at + 4) == kCreateFont && recordBytes > 6 + 18) {
+      const std::uint8_t* params = data + at + 6;
+      const std::size_t nameRoom = static_cast<std::size_t>(recordBytes) - 6 - 18;
+      const auto* name = reinterpret_cast<const char*>(params + 18);
+      const std::pair<std::uint16_t, bool> style{getU16(params + 8), params[10] != 0};
+      const std::pair<std::string, std::pair<std::uint16_t, bool>> font{std::string(name, strnlen(name, nameRoom)), style};
+      if (!font.first.empty() && wanted.size() < 256 && std::find(wanted.begin(), wanted.end(), font) == wanted.end()) {
+        wanted.push_back(font);
+      }
+    }
+    at += static_cast<std::size_t>(recordBytes);
+  }
+  auto* fontData = static_cast<wmfFontData*>(state_->api->font_data);
+  if (fontData == nullptr || fontData->map == nullptr) return;
+  state_->fontNames.reserve(wanted.size());
+  state_->fonts.reserve(wanted.size());
+  for (const auto& [name, style] : wanted) {
+    state_->fontNames.push_back(name);
+    wmfFont font{};
+    font.lfWeight = style.first;
+    font.lfItalic = style.second ? 1 : 0;
+    font.lfFaceName = state_->fontNames.back().data();
+    state_->fonts.push_back(font);
+    fontData->map(state_->api.get(), &state_->fonts.back());
+  }
+}
+
+QByteArray WmfConverter::convert(const std::uint8_t* data, std::size_t size) {
+  wmfAPI* const api = state_->api.get();
+  if (!api) return {};
   std::vector<unsigned char> copy(data, data + size);
   repairForLibwmf(copy);
   wmfD_Rect bbox{};
-  if (wmf_mem_open(api.get(), copy.data(), static_cast<long>(copy.size())) != wmf_E_None ||
-      wmf_scan(api.get(), 0, &bbox) != wmf_E_None) {
+  if (wmf_mem_open(api, copy.data(), static_cast<long>(copy.size())) != wmf_E_None ||
+      wmf_scan(api, 0, &bbox) != wmf_E_None) {
     return {};
   }
   unsigned int width = 0, height = 0;
-  if (wmf_display_size(api.get(), &width, &height, 96, 96) != wmf_E_None || width == 0 || height == 0) {
+  if (wmf_display_size(api, &width, &height, 96, 96) != wmf_E_None || width == 0 || height == 0) {
     return {};
   }
-  wmf_svg_t* svg = WMF_SVG_GetData(api.get());
-  svg->out = wmf_stream_create(api.get(), nullptr);  // into memory
+  wmf_svg_t* svg = WMF_SVG_GetData(api);
+  svg->out = wmf_stream_create(api, nullptr);  // into memory
   svg->Description = const_cast<char*>("Moravel");
   svg->bbox = bbox;
   svg->width = width;
   svg->height = height;
   svg->flags |= WMF_SVG_INLINE_IMAGES;
-  const wmf_error_t played = wmf_play(api.get(), 0, &bbox);
+  const wmf_error_t played = wmf_play(api, 0, &bbox);
   char* text = nullptr;
   unsigned long length = 0;
-  wmf_stream_destroy(api.get(), svg->out, &text, &length);  // text stays libwmf's, freed with api
+  wmf_stream_destroy(api, svg->out, &text, &length);  // text stays libwmf's, freed with api
   if (played != wmf_E_None || !text || length == 0) return {};
   QByteArray result;
   const std::int32_t size2[2] = {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
   result.append(reinterpret_cast<const char*>(size2), sizeof size2);
-  result.append(escaping.withTexts(text, length));
+  result.append(state_->escaping.withTexts(text, length));
   return result;
+}
+
+QByteArray wmfToSvg(const std::uint8_t* data, std::size_t size) {
+  WmfConverter converter;
+  return converter.convert(data, size);
 }
 
 }  // namespace moravel

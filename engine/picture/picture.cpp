@@ -51,13 +51,13 @@ const PictureKind& pictureKind(const std::string& name) {
 }
 
 // The kind the content shows, falling back to the extension's where the first bytes say too
-// little. A metafile is converted in a child process only when its name says so (the
-// recording plans that by name), so one under another name is refused.
+// little. A metafile is converted only when its name says so: a file named as a photo is
+// never handed to the metafile converters.
 const PictureKind& contentKind(const std::uint8_t* data, std::size_t size, const PictureKind& byExtension,
                                const std::string& name) {
   const PictureKind* sniffed = sniffPictureKind(data, size);
   if (sniffed == nullptr) return byExtension;
-  if (sniffed->convertedInChildProcess && !byExtension.convertedInChildProcess) {
+  if (sniffed->sandboxed && !byExtension.sandboxed) {
     failPicture(name, std::string("the file is really ") +
                           (std::string(sniffed->name) == "EMF" ? "an enhanced metafile" : "a plain metafile") +
                           "; metafiles are read only when named .emf or .wmf");
@@ -91,11 +91,6 @@ std::unique_ptr<Picture> Picture::load(const std::string& path) {
   }
   readInto(file.fd.get(), bytes, needed, path);
   return loadFromMemory(std::move(bytes), path);
-}
-
-bool Picture::loadsInChildProcess(const std::string& path) {
-  const PictureKind* kind = pictureKindOf(path);
-  return kind != nullptr && kind->convertedInChildProcess;
 }
 
 std::unique_ptr<Picture> Picture::loadFromMemory(std::vector<std::uint8_t> bytes,

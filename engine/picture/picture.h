@@ -30,12 +30,6 @@ class Picture {
   // messages show.
   static std::unique_ptr<Picture> loadFromMemory(std::vector<std::uint8_t> bytes,
                                                  const std::string& name);
-  // True for the kinds whose loading forks a child process (metafiles, by the extension; a
-  // metafile under another extension is refused). A fork copies only
-  // the calling thread, so such a picture must be loaded while no other thread of ours is
-  // inside a library that might hold a lock the child needs.
-  static bool loadsInChildProcess(const std::string& path);
-
   // Natural size in pixels (upright for photos, 96 pixels per inch for metafiles).
   int width() const { return width_; }
   int height() const { return height_; }

@@ -1,7 +1,7 @@
 // The kinds of picture file we read, one row each: the extension, its loader, whether it is
-// converted in a child process, and what the picture-open dialog and messages call it. The
-// loader, the open dialog, drops onto the picture list, the preview and moravel-record's
-// messages all go by this table.
+// decoded in a sandboxed child process (moravel-decoder), and what the picture-open dialog
+// and messages call it. The loader, the open dialog, drops onto the picture list, the preview
+// and moravel-record's messages all go by this table.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,9 @@ struct PictureKind {
   const char* extension;     // lower case, with its dot
   const char* name;          // in messages: "JPEG", "BMP", ...
   const char* dialogFilter;  // the open dialog's own entry for this kind; null: only under "all"
-  bool convertedInChildProcess;
+  // Decoded by moravel-decoder under its system-call filter (runIsolated), not in this
+  // process: the loader of such a row hands the bytes over.
+  bool sandboxed;
   std::unique_ptr<Picture> (*load)(std::vector<std::uint8_t> bytes, const std::string& name);
 };
 

@@ -15,7 +15,7 @@ namespace moravel {
 QSize thumbnailSize(QSize natural, QSize box);
 
 // Format_RGB32, thumbnailSize(natural size, box) in size. Throws EngineError naming the file
-// and the reason. Metafiles are converted in a child process (see Picture::loadsInChildProcess).
+// and the reason. Metafiles are converted in the sandboxed decoder process, like a recording's.
 QImage makeThumbnail(const std::string& path, QSize box);
 
 }  // namespace moravel

@@ -1,11 +1,13 @@
 #include "engine/render/frame_pipeline.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "engine/picture/isolated_call.h"
 #include "engine/picture/picture.h"
 
 namespace moravel {
@@ -26,8 +28,6 @@ std::size_t frameBytes(const FrameSettings& s) {
 
 FramePipeline::FramePipeline(std::vector<std::string> paths, FrameSettings settings, int workers)
     : paths_(std::move(paths)), settings_(settings) {
-  inChildProcess_.reserve(paths_.size());
-  for (const std::string& path : paths_) inChildProcess_.push_back(Picture::loadsInChildProcess(path));
   const std::size_t affordable = std::max<std::size_t>(1, kInFlightBytes / frameBytes(settings_));
   std::size_t wanted = std::min(static_cast<std::size_t>(std::max(workers, 0)), paths_.size());
   wanted = std::min(wanted, std::max<std::size_t>(1, affordable / kFramesPerWorker));
@@ -53,8 +53,7 @@ FramePipeline::~FramePipeline() {
 }
 
 bool FramePipeline::startable() const {
-  return nextToStart_ < paths_.size() && nextToStart_ < nextToTake_ + window_ &&
-         !inChildProcess_[nextToStart_];
+  return nextToStart_ < paths_.size() && nextToStart_ < nextToTake_ + window_;
 }
 
 DibFrame FramePipeline::spareFrame() {
@@ -66,13 +65,11 @@ DibFrame FramePipeline::spareFrame() {
 
 void FramePipeline::work() {
   FrameRenderer renderer;
+  // A picture decoded in a child process (a metafile) ends at once when the pipeline does.
+  const IsolatedStopCheck stop([this] { return cancelled_.load(); });
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    // Parked: blocked on the condition and inside no library, which a metafile's fork waits for.
-    ++parked_;
-    changed_.notify_all();
     changed_.wait(lock, [this] { return cancelled_ || startable() || nextToStart_ >= paths_.size(); });
-    --parked_;
     if (cancelled_ || nextToStart_ >= paths_.size()) return;
     const std::size_t index = nextToStart_++;
     renderer.adopt(spareFrame());
@@ -104,31 +101,41 @@ DrawnPicture FramePipeline::draw(std::size_t index, FrameRenderer& renderer) con
   return out;
 }
 
-DrawnPicture FramePipeline::next() {
+DrawnPicture FramePipeline::next() { return *next(nullptr); }
+
+std::optional<DrawnPicture> FramePipeline::next(const std::function<bool()>& stopWanted) {
   std::unique_lock<std::mutex> lock(mutex_);
   const std::size_t index = nextToTake_;
   if (index >= paths_.size()) throw std::logic_error("FramePipeline::next past the last picture");
-  if (workers_.empty() || inChildProcess_[index]) {
-    // Drawn here. Workers never start this picture nor pass it; once every worker is parked
-    // (not drawing, nor still starting up inside the thread library or the allocator), a
-    // fork copies an idle process.
-    changed_.wait(lock, [&] { return nextToStart_ == index && parked_ == workers_.size(); });
+  if (workers_.empty()) {
     callerRenderer_.adopt(spareFrame());
     lock.unlock();
     DrawnPicture drawn = draw(index, callerRenderer_);
     lock.lock();
     nextToStart_ = index + 1;
     nextToTake_ = index + 1;
-    lock.unlock();
-    changed_.notify_all();
     return drawn;
   }
   Slot& slot = slots_[index % window_];
-  changed_.wait(lock, [&] { return slot.ready; });
+  while (!slot.ready) {
+    if (!stopWanted) {
+      changed_.wait(lock, [&] { return slot.ready; });
+      break;
+    }
+    if (changed_.wait_for(lock, std::chrono::milliseconds(50), [&] { return slot.ready; })) break;
+    lock.unlock();
+    const bool stop = stopWanted();
+    lock.lock();
+    if (stop) return std::nullopt;
+  }
+  return take(index);
+}
+
+DrawnPicture FramePipeline::take(std::size_t index) {
+  Slot& slot = slots_[index % window_];
   DrawnPicture drawn = std::move(slot.picture);
   slot = Slot();
   nextToTake_ = index + 1;
-  lock.unlock();
   changed_.notify_all();
   return drawn;
 }

@@ -8,9 +8,12 @@
 // and not yet taken), so memory stays flat however long the list is.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,6 +55,10 @@ class FramePipeline {
   // The next picture of the list, waiting for it when it is not drawn yet. Call at most
   // once per picture.
   DrawnPicture next();
+  // The same, asking stopWanted about every 50 ms while it waits for a worker (a window
+  // handles its events there); nothing once it returned true. Without workers the picture
+  // is drawn on this thread, and an IsolatedStopCheck of the caller's ends a slow decoder.
+  std::optional<DrawnPicture> next(const std::function<bool()>& stopWanted);
   // Gives a frame that has been written back, so that a later picture reuses its memory.
   void recycle(DibFrame&& spent);
 
@@ -65,11 +72,11 @@ class FramePipeline {
   DrawnPicture draw(std::size_t index, FrameRenderer& renderer) const;
   // Under the lock: may a worker start the picture nextToStart_ now?
   bool startable() const;
+  DrawnPicture take(std::size_t index);  // under the lock, once its slot is ready
   DibFrame spareFrame();  // under the lock
 
   const std::vector<std::string> paths_;
   const FrameSettings settings_;
-  std::vector<bool> inChildProcess_;  // drawn on the caller's thread, with every worker idle
   std::size_t window_ = 1;
 
   std::mutex mutex_;
@@ -78,8 +85,8 @@ class FramePipeline {
   std::vector<DibFrame> spare_;       // written frames, for reuse
   std::size_t nextToStart_ = 0;
   std::size_t nextToTake_ = 0;
-  std::size_t parked_ = 0;            // workers blocked waiting for work
-  bool cancelled_ = false;
+  // Set under the lock; read without it by the workers' decoders, which it ends.
+  std::atomic<bool> cancelled_{false};
   FrameRenderer callerRenderer_;      // for pictures drawn on the caller's thread
   std::vector<std::thread> workers_;
 };

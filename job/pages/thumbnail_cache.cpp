@@ -2,8 +2,6 @@
 
 #include <QMetaObject>
 
-#include "engine/picture/isolated_call.h"
-#include "engine/picture/picture.h"
 #include "engine/picture/thumbnail.h"
 
 namespace moravel {
@@ -23,10 +21,6 @@ ThumbnailCache::~ThumbnailCache() {
 QImage ThumbnailCache::thumbnail(const QString& path) {
   if (const auto found = made_.constFind(path); found != made_.cend()) return *found;
   if (asked_.contains(path)) return {};
-  if (Picture::loadsInChildProcess(path.toStdString())) {
-    made_.insert(path, QImage());
-    return {};
-  }
   asked_.insert(path);
   {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -57,7 +51,6 @@ void ThumbnailCache::work() {
     lock.unlock();
     QImage image;
     try {
-      const std::lock_guard<std::mutex> inLibrary(forkGate());
       image = makeThumbnail(path.toStdString(), kBox);
     } catch (...) {
       // No thumbnail: the entry shows its name alone; the recording says what is wrong.

@@ -29,8 +29,7 @@ class ThumbnailCache final : public QObject {
   ~ThumbnailCache() override;
 
   // The thumbnail of path once made. A null image while it is being made, and for good when
-  // none can be made: the file cannot be read as a picture, or it is a metafile (converted in
-  // a child process, which a worker thread must not start).
+  // none can be made: the file cannot be read as a picture.
   QImage thumbnail(const QString& path);
   // Whether thumbnail(path) has its final answer.
   bool isSettled(const QString& path) const { return made_.contains(path); }

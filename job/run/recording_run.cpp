@@ -99,11 +99,13 @@ std::string scratchNameFor(const std::string& target) {
 bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserver& observer, const PictureSink& sink,
                   int& framesAdded) {
   const int total = static_cast<int>(job.pictures.size());
-  // A stop also ends a metafile conversion under way: those run on this thread.
-  const IsolatedStopCheck stopConversions([&observer] {
+  // Asked while a picture is awaited: a window handles its events meanwhile, and a stop ends
+  // the wait (and a decoder in a child process under way on this thread, without workers).
+  const auto stopWanted = [&observer] {
     observer.waiting();
     return observer.stopRequested();
-  });
+  };
+  const IsolatedStopCheck stopConversions(stopWanted);
   // Workers draw the pictures ahead; the sink is fed here, in list order, only.
   FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.stretch, format},
                          job.threads > 1 ? job.threads : 0);
@@ -111,7 +113,9 @@ bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserve
     if (observer.stopRequested() || (sink.ended && sink.ended())) return true;
     const std::string& path = job.pictures[static_cast<std::size_t>(i)];
     const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
-    DrawnPicture drawn = pictures.next();
+    std::optional<DrawnPicture> next = pictures.next(stopWanted);
+    if (!next) return true;
+    DrawnPicture& drawn = *next;
     if (drawn.loadFailure && observer.stopRequested()) return true;  // a conversion the stop ended
     if (drawn.loadFailure) {
       if (sink.cleanUp) sink.cleanUp();

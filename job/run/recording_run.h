@@ -31,10 +31,10 @@ class RecordingObserver {
   virtual void writingOutput() {}
   // During the save step of the scratch-file mode: frames saved so far.
   virtual void saveProgress(int frames, int total) { (void)frames, (void)total; }
-  // Polled before each picture, at the writer's progress events, and while a picture is
-  // converted in a child process (which a stop ends at once).
+  // Polled before each picture, at the writer's progress events, and about every 50 ms while
+  // the run waits for a picture (a stop ends a metafile's conversion at once).
   virtual bool stopRequested() { return false; }
-  // About every 50 ms while a picture is converted in a child process, before stopRequested:
+  // About every 50 ms while the run waits for a picture, before stopRequested:
   // a window handles its events here, so that a stop can be asked for meanwhile.
   virtual void waiting() {}
 };

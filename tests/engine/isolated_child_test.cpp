@@ -1,33 +1,50 @@
-// The child process of runIsolated: it dies with the process that started it, holds none of
-// its files, is bounded in CPU time and file size, and a stop check ends it at once.
+// The decoder's child process (runIsolated, moravel-decoder): it dies with the process that
+// started it, holds nothing of its parent's but its input and result pipe, is bounded in CPU
+// time and file size, a stop check ends it at once, and it runs under the system-call
+// filter: every forbidden action kills it before it has any effect.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <QByteArrayList>
-
+#include "engine/base/engine_error.h"
 #include "engine/picture/isolated_call.h"
+#include "engine/picture/picture.h"
+#include "engine/picture/picture_kinds.h"
+#include "tests/engine/picture_test_support.h"
+#include "tests/support/test_paths.h"
 
 namespace moravel {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing::media;
+
+IsolatedResult run(const std::string& work, const std::string& input, int timeoutMs = 10000,
+                   qsizetype maxOutput = 1000) {
+  return runIsolated(work, reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), timeoutMs, maxOutput);
+}
 
 // The children of process parent, from /proc.
 std::vector<pid_t> childrenOf(pid_t parent) {
@@ -52,21 +69,44 @@ std::vector<pid_t> childrenOf(pid_t parent) {
   return found;
 }
 
-// Forks a process that runs work through runIsolated and exits; returns its pid and that of
-// the child runIsolated started, once it runs.
-std::pair<pid_t, pid_t> startIntermediate(std::function<QByteArray()> work, int timeoutMs) {
+// The first child of parent that appears within ten seconds; -1 when none does.
+pid_t awaitChild(pid_t parent) {
+  for (const auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    const std::vector<pid_t> children = childrenOf(parent);
+    if (!children.empty()) return children.front();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The value of a "Name:\tvalue" line of /proc/<pid>/status.
+std::string statusField(pid_t pid, const std::string& name) {
+  std::istringstream status(fileText("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(name + ":", 0) == 0) {
+      const std::size_t value = line.find_first_not_of(" \t", name.size() + 1);
+      return value == std::string::npos ? std::string() : line.substr(value);
+    }
+  }
+  return {};
+}
+
+// Forks a process that runs the work through runIsolated and exits; returns its pid and that
+// of the child runIsolated started, once it runs.
+std::pair<pid_t, pid_t> startIntermediate(const std::string& work, const std::string& input, int timeoutMs) {
   const pid_t intermediate = ::fork();
   if (intermediate == 0) {
-    runIsolated(work, timeoutMs, 16);
+    run(work, input, timeoutMs);
     ::_exit(0);
   }
-  pid_t child = -1;
-  for (const auto until = Clock::now() + std::chrono::seconds(10); child < 0 && Clock::now() < until;) {
-    const std::vector<pid_t> children = childrenOf(intermediate);
-    if (!children.empty()) child = children.front();
-    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return {intermediate, child};
+  return {intermediate, awaitChild(intermediate)};
 }
 
 // Waits for a child of ours to end; how it ended, or -1 when it still ran after limit.
@@ -82,8 +122,13 @@ int waitFor(pid_t pid, std::chrono::milliseconds limit) {
 TEST(IsolatedChild, DiesWithTheProcessThatStartedIt) {
   // Orphans come to this process, so that it sees them end.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const auto [intermediate, child] = startIntermediate([]() -> QByteArray { ::sleep(60); return {}; }, 60000);
+  const auto [intermediate, child] = startIntermediate("check-sleep", "60000", 60000);
   ASSERT_GT(child, 0);
+  // At work (under its filter), long past asking for the signal.
+  for (const auto until = Clock::now() + std::chrono::seconds(10);
+       statusField(child, "Seccomp") != "2" && Clock::now() < until;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   ::kill(intermediate, SIGKILL);
   ASSERT_EQ(::waitpid(intermediate, nullptr, 0), intermediate);
   const int status = waitFor(child, std::chrono::seconds(1));
@@ -95,16 +140,14 @@ TEST(IsolatedChild, RunsOutOfCpuTimeWhenNobodyWatchesTheClock) {
   // The parent is stopped (as by Ctrl+Z) and cannot enforce its wall-clock limit of 0.5 s;
   // the child's CPU limit (the time limit rounded down, plus two seconds) still ends it.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const auto [intermediate, child] = startIntermediate([]() -> QByteArray { for (std::atomic<unsigned> spins{0};;) spins.fetch_add(1); }, 500);
+  const auto [intermediate, child] = startIntermediate("check-spin", "", 500);
   ASSERT_GT(child, 0);
   ::kill(intermediate, SIGSTOP);
   // Its parent cannot reap it: once the child has ended it stays a zombie.
   const auto started = Clock::now();
   bool ended = false;
   while (!ended && Clock::now() - started < std::chrono::seconds(30)) {
-    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
-    std::string line;
-    std::getline(stat, line);
+    const std::string line = fileText("/proc/" + std::to_string(child) + "/stat");
     ended = line.empty() || line.substr(line.rfind(')') + 2, 1) == "Z";
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
@@ -114,84 +157,140 @@ TEST(IsolatedChild, RunsOutOfCpuTimeWhenNobodyWatchesTheClock) {
   ::waitpid(child, nullptr, WNOHANG);
 }
 
-// Beside 0-2 and its result pipe, what the child inherits leads to /dev/null: it holds no
-// file of the parent's, so a lock the parent lets go of is free at once (the next recording
-// can sweep a part file a killed one left).
-TEST(IsolatedChild, HoldsNoneOfItsParentsFiles) {
+// Seen from outside while it works: the filter is on and no privileges can be gained; it
+// holds only its input, its result pipe and the error stream (so a lock the parent lets go
+// of is free at once, and the next recording can sweep a part file a killed one left); it
+// may write no file, start no process and use bounded CPU time.
+TEST(IsolatedChild, WorksUnderTheFilterHoldingOnlyItsInputAndPipe) {
   char path[] = "/tmp/isolated-held-XXXXXX";
-  const int held = ::mkstemp(path);  // no close-on-exec: a fork copies it
+  const int held = ::mkstemp(path);  // no close-on-exec
   ASSERT_GE(held, 3);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
-  QByteArray listing;
-  std::thread run([&] {
-    const auto result = runIsolated(
-        [] {
-          QByteArray list;
-          DIR* fds = ::opendir("/proc/self/fd");
-          const int own = ::dirfd(fds);
-          while (const dirent* entry = ::readdir(fds)) {
-            if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
-            char target[4096] = {};
-            ::readlink(("/proc/self/fd/" + std::string(entry->d_name)).c_str(), target, sizeof target - 1);
-            list += QByteArray(entry->d_name) + ' ' + target + '\n';
-          }
-          ::closedir(fds);
-          ::usleep(1000000);  // holding on, were it holding anything
-          return list;
-        },
-        10000, 10000);
-    listing = result.output.value_or("failed: " + QByteArray::fromStdString(result.failure));
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  IsolatedResult result;
+  std::thread worker([&] { result = run("check-sleep", "1500", 3000); });
+  const pid_t child = awaitChild(::getpid());
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // past its start, into the work
+  const std::string proc = "/proc/" + std::to_string(child);
+  EXPECT_EQ(statusField(child, "Seccomp"), "2");
+  EXPECT_EQ(statusField(child, "NoNewPrivs"), "1");
+  std::map<int, std::string> open;
+  if (DIR* fds = ::opendir((proc + "/fd").c_str())) {
+    while (const dirent* entry = ::readdir(fds)) {
+      if (entry->d_name[0] == '.') continue;
+      char target[4096] = {};
+      ::readlink((proc + "/fd/" + entry->d_name).c_str(), target, sizeof target - 1);
+      open[std::atoi(entry->d_name)] = target;
+    }
+    ::closedir(fds);
+  }
   ::close(held);
   const int again = ::open(path, O_RDWR);
-  EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "the child still holds the locked file";
+  EXPECT_EQ(::flock(again, LOCK_EX | LOCK_NB), 0) << "the child holds the locked file";
   ::close(again);
-  run.join();
+  const std::string limits = fileText(proc + "/limits");
+  worker.join();
   ::unlink(path);
 
-  int others = 0;
-  for (const QByteArray& line : listing.trimmed().split('\n')) {
-    const QList<QByteArray> fields = line.split(' ');
-    ASSERT_EQ(fields.size(), 2) << listing.constData();
-    EXPECT_NE(fields[1], QByteArray(path)) << listing.constData();
-    if (fields[0].toInt() > 2 && fields[1] != "/dev/null") ++others;
-  }
-  EXPECT_EQ(others, 1) << "only the result pipe: " << listing.constData();
+  ASSERT_TRUE(result.output) << result.failure;
+  EXPECT_EQ(*result.output, "slept");
+  ASSERT_EQ(open.size(), 3u);
+  EXPECT_EQ(open[0].rfind("/memfd:moravel-input", 0), 0u) << open[0];
+  EXPECT_EQ(open[1].rfind("pipe:", 0), 0u) << open[1];
+  EXPECT_TRUE(open.count(2));
+  // CPU seconds for a 3 s limit: the limit rounded down, plus two.
+  EXPECT_NE(limits.find("Max cpu time              5                    6"), std::string::npos) << limits;
+  EXPECT_NE(limits.find("Max file size             0                    0"), std::string::npos) << limits;
+  EXPECT_NE(limits.find("Max processes             0                    0"), std::string::npos) << limits;
 }
 
-TEST(IsolatedChild, MayWriteNoFileAndUseBoundedCpuTime) {
-  char folder[] = "/tmp/isolated-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder), nullptr);
-  const std::string file = std::string(folder) + "/written";
-  const auto result = runIsolated(
-      [&] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        rlimit cpu{}, size{};
-        ::getrlimit(RLIMIT_CPU, &cpu);
-        ::getrlimit(RLIMIT_FSIZE, &size);
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        const bool wrote = fd >= 0 && ::write(fd, "x", 1) == 1;
-        if (fd >= 0) ::close(fd);
-        return QByteArray::number(static_cast<qulonglong>(cpu.rlim_cur)) + ' ' +
-               QByteArray::number(static_cast<qulonglong>(size.rlim_cur)) + ' ' + (wrote ? "wrote" : "refused");
-      },
-      3000, 1000);
-  ::unlink(file.c_str());
-  ::rmdir(folder);
-  ASSERT_TRUE(result.output) << result.failure;
-  const QList<QByteArray> fields = result.output->split(' ');
-  ASSERT_EQ(fields.size(), 3);
-  EXPECT_EQ(fields[0].toULongLong(), 5u) << "CPU seconds for a 3 s limit";
-  EXPECT_EQ(fields[1].toULongLong(), 0u);
-  EXPECT_EQ(fields[2], "refused");
+// Each forbidden action, tried by the child: it dies before the action has any effect
+// (the canary is neither opened nor made, the listening socket gets no connection, the
+// program does not run, no process starts).
+TEST(IsolatedChild, EveryForbiddenActionKillsItBeforeItHasAnEffect) {
+  const std::string dir = testing::scratchDir("isolated_forbidden");
+  const std::string canary = dir + "/canary";
+  const std::string made = dir + "/made";
+  const std::string ran = dir + "/ran";
+  std::ofstream(canary) << "secret";
+  const std::string program = dir + "/program.sh";
+  std::ofstream(program) << "#!/bin/sh\ntouch '" << ran << "'\n";
+  ASSERT_EQ(::chmod(program.c_str(), 0700), 0);
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(watch, canary.c_str(), IN_OPEN | IN_ACCESS), 0);
+
+  const struct {
+    const char* work;
+    std::string input;
+  } cases[] = {
+      {"check-open", canary},
+      {"check-create", made},
+      {"check-connect", std::to_string(ntohs(address.sin_port))},
+      {"check-exec", program},
+      {"check-fork", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.work);
+    const IsolatedResult result = run(c.work, c.input);
+    EXPECT_FALSE(result.output) << result.output->toStdString();
+    EXPECT_NE(result.failure.find("must not do"), std::string::npos) << result.failure;
+  }
+  char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the canary was opened";
+  EXPECT_NE(::access(made.c_str(), F_OK), 0) << "a file was made";
+  EXPECT_LT(::accept(listener, nullptr, nullptr), 0) << "the socket was connected to";
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_NE(::access(ran.c_str(), F_OK), 0) << "the program ran";
+  ::close(watch);
+  ::close(listener);
+}
+
+// The real decoders work under the filter: for every sandboxed kind, a picture loads while
+// its decoder's process shows the filter on.
+TEST(IsolatedChild, EverySandboxedKindDecodesUnderTheFilter) {
+  testing::ensureGuiApplication();
+  const std::map<std::string, std::string> samples = {{"EMF", "libemf2svg/emf/test-000.emf"},
+                                                      {"WMF", "libwmf/text.wmf"}};
+  std::vector<std::string> seen;
+  for (const PictureKind& kind : pictureKinds()) {
+    if (!kind.sandboxed || std::find(seen.begin(), seen.end(), kind.name) != seen.end()) continue;
+    seen.push_back(kind.name);
+    SCOPED_TRACE(kind.name);
+    ASSERT_TRUE(samples.count(kind.name)) << "no sample of this kind";
+    setIsolatedForTesting({1000, {}, {}});
+    std::string loaded;
+    std::thread load([&] {
+      try {
+        loaded = std::to_string(Picture::load(media(samples.at(kind.name)))->width());
+      } catch (const EngineError& e) {
+        loaded = e.what();
+      }
+    });
+    const pid_t child = awaitChild(::getpid());
+    ASSERT_GT(child, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(statusField(child, "Seccomp"), "2");
+    EXPECT_EQ(statusField(child, "NoNewPrivs"), "1");
+    load.join();
+    setIsolatedForTesting({});
+    EXPECT_GT(std::atoi(loaded.c_str()), 0) << loaded;
+  }
+  EXPECT_FALSE(seen.empty());
 }
 
 TEST(IsolatedChild, AStopCheckEndsASleepingChildAtOnce) {
   const auto started = Clock::now();
   const IsolatedStopCheck stop([&] { return Clock::now() - started > std::chrono::milliseconds(100); });
-  const auto result = runIsolated([]() -> QByteArray { ::sleep(30); return "late"; }, 30000, 100);
+  const auto result = run("check-sleep", "30000", 30000);
   const auto took = Clock::now() - started;
   EXPECT_FALSE(result.output);
   EXPECT_TRUE(result.stopped);
@@ -207,46 +306,17 @@ TEST(IsolatedChild, TimeSpentInTheStopCheckDoesNotCountAgainstTheChild) {
     asked = true;
     return false;
   });
-  const auto result = runIsolated([] { ::usleep(300000); return QByteArray("done"); }, 1000, 100);
+  const auto result = run("check-sleep", "300", 1000);
   ASSERT_TRUE(result.output) << result.failure;
-  EXPECT_EQ(*result.output, "done");
+  EXPECT_EQ(*result.output, "slept");
 }
 
 // Outside a check's life, calls run to their end.
 TEST(IsolatedChild, WithoutAStopCheckRunsToTheEnd) {
-  const auto result = runIsolated([] { ::usleep(200000); return QByteArray("done"); }, 10000, 100);
+  const auto result = run("check-sleep", "200", 10000);
   ASSERT_TRUE(result.output) << result.failure;
-  EXPECT_EQ(*result.output, "done");
+  EXPECT_EQ(*result.output, "slept");
   EXPECT_FALSE(result.stopped);
-}
-
-
-// A background thread inside a library holds the fork gate: the child is made only once it
-// has let go, so its copy of the process never sees the call half done.
-TEST(IsolatedChild, WaitsForTheForkGate) {
-  std::atomic<bool> holding{false};
-  std::atomic<bool> letGo{false};
-  std::thread background([&] {
-    const std::lock_guard<std::mutex> inLibrary(forkGate());
-    holding = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    letGo = true;
-  });
-  while (!holding) std::this_thread::yield();
-  const IsolatedResult result =
-      runIsolated([&] { return QByteArray(letGo ? "after" : "during"); }, 5000, 16);
-  background.join();
-  ASSERT_TRUE(result.output.has_value()) << result.failure;
-  EXPECT_EQ(*result.output, QByteArray("after"));
-}
-
-// A child that converts a metafile of its own starts a child in turn; the gate its fork left
-// locked does not stop it.
-TEST(IsolatedChild, ChildStartsAChildOfItsOwn) {
-  const IsolatedResult result = runIsolated(
-      [] { return runIsolated([] { return QByteArray("inner"); }, 5000, 16).output.value_or("none"); }, 10000, 16);
-  ASSERT_TRUE(result.output.has_value()) << result.failure;
-  EXPECT_EQ(*result.output, QByteArray("inner"));
 }
 
 }  // namespace

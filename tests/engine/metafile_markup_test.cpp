@@ -2,15 +2,21 @@
 // files, itself, a FIFO) is refused before anything draws it.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QTemporaryDir>
 
 #include "engine/base/engine_error.h"
-#include "engine/picture/isolated_call.h"
 #include "engine/picture/metafile_svg.h"
 #include "engine/picture/metafile_svg_check.h"
 #include "engine/render/picture_frame.h"
@@ -83,11 +89,48 @@ std::string imageMarkup(const QString& path) {
          "\"/><text>";
 }
 
+// What a forked child wrote to its pipe before it ended, or why there is nothing: it
+// crashed, or still ran after timeoutMs.
+struct ChildOutcome {
+  std::optional<std::string> output;
+  std::string failure;
+};
+ChildOutcome inForkedChild(const std::function<std::string()>& work, int timeoutMs) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {std::nullopt, "no pipe"};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    const std::string out = work();
+    const bool written = ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string received;
+  char chunk[4096];
+  for (const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);;) {
+    pollfd p{fds[0], POLLIN, 0};
+    if (std::chrono::steady_clock::now() > until) {
+      ::kill(child, SIGKILL);
+      break;
+    }
+    if (::poll(&p, 1, 50) <= 0) continue;
+    const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+    if (n <= 0) break;
+    received.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return {std::nullopt, "the child failed or took too long"};
+  return {received, {}};
+}
+
 // Loads the bytes as a picture and draws it into 500 x 50 in a child process, so that a
 // renderer that recursed or blocked only fails this call: "refused: <message>" or
 // "drawn <red pixels> <dark pixels>".
-IsolatedResult loadAndDraw(const std::vector<std::uint8_t>& bytes, const std::string& name) {
-  return runIsolated(
+ChildOutcome loadAndDraw(const std::vector<std::uint8_t>& bytes, const std::string& name) {
+  return inForkedChild(
       [&] {
         try {
           const auto picture = Picture::loadFromMemory(bytes, name);
@@ -99,12 +142,12 @@ IsolatedResult loadAndDraw(const std::vector<std::uint8_t>& bytes, const std::st
               red += c.red() > 150 && c.green() < 80 && c.blue() < 80 ? 1 : 0;
               dark += c.lightness() < 100 ? 1 : 0;
             }
-          return QByteArray("drawn ") + QByteArray::number(red) + ' ' + QByteArray::number(dark);
+          return "drawn " + std::to_string(red) + ' ' + std::to_string(dark);
         } catch (const EngineError& e) {
-          return QByteArray("refused: ") + e.what();
+          return std::string("refused: ") + e.what();
         }
       },
-      20000, 4096);
+      20000);
 }
 
 TEST(MetafileMarkup, TextThatLooksLikeMarkupIsDrawnAsText) {
@@ -144,9 +187,9 @@ TEST(MetafileMarkup, TextThatLooksLikeMarkupIsDrawnAsText) {
     // draws the file named, recurses or waits.
     for (const auto& [file, bytes] : {std::pair{std::string("markup.wmf"), wmf},
                                       std::pair{std::string("markup.emf"), emfWithText(text)}}) {
-      const IsolatedResult result = loadAndDraw(bytes, file);
+      const ChildOutcome result = loadAndDraw(bytes, file);
       ASSERT_TRUE(result.output) << file << ", " << target.toStdString() << ": " << result.failure;
-      const std::string outcome = result.output->toStdString();
+      const std::string outcome = *result.output;
       if (outcome.rfind("refused: ", 0) == 0) {
         EXPECT_NE(outcome.find(file), std::string::npos) << outcome;
       } else {

@@ -1,5 +1,5 @@
-// The table of picture kinds: which files are pictures, which are converted in a child
-// process, and the lists that messages show.
+// The table of picture kinds: which files are pictures, which are decoded in the sandboxed
+// child process, and the lists that messages show.
 #include "engine/picture/picture_kinds.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ TEST(PictureKinds, ByExtensionInAnyLetterCase) {
   const struct {
     const char* path;
     const char* extension;  // null: not a picture
-    bool childProcess;
+    bool sandboxed;
   } cases[] = {
       {"/p/a.jpg", ".jpg", false},      {"/p/a.JPEG", ".jpeg", false}, {"b.Bmp", ".bmp", false},
       {"/p/i.ico", ".ico", false},      {"/p/m.EMF", ".emf", true},    {"/p/m.wmf", ".wmf", true},
@@ -28,8 +28,8 @@ TEST(PictureKinds, ByExtensionInAnyLetterCase) {
     } else {
       ASSERT_NE(kind, nullptr) << c.path;
       EXPECT_STREQ(kind->extension, c.extension);
+      EXPECT_EQ(kind->sandboxed, c.sandboxed) << c.path;
     }
-    EXPECT_EQ(Picture::loadsInChildProcess(c.path), c.childProcess) << c.path;
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(PictureLoading, TheContentDecidesTheKindAndMessagesSayWhatItIs) {
   const std::string message = failureOf([&] { Picture::loadFromMemory(damaged, "photo.jpg"); });
   EXPECT_NE(message.find("\"photo.jpg\""), std::string::npos) << message;
   EXPECT_NE(message.find("holds a PNG picture"), std::string::npos) << message;
-  // A metafile is converted in a child process only under its own extension.
+  // A metafile is converted only under its own extension.
   const auto emf = fileBytes(media("pillow/metafile/drawing.emf"));
   const std::string refused = failureOf([&] { Picture::loadFromMemory(emf, "drawing.png"); });
   EXPECT_NE(refused.find("really an enhanced metafile"), std::string::npos) << refused;

@@ -280,24 +280,29 @@ TEST_F(MetafilePicture, StretchingKeepsEdgesSharp) {
   EXPECT_EQ(QColor(big.pixel(440, 440)), QColor(255, 0, 0));
 }
 
-TEST(IsolatedCall, ACrashExitOrHangInTheChildOnlyFailsTheCall) {
-  const auto ok = runIsolated([] { return QByteArray("svg"); }, 10000, 100);
-  ASSERT_TRUE(ok.output.has_value());
+TEST(IsolatedCall, ACrashErrorOrHangInTheChildOnlyFailsTheCall) {
+  const auto run = [](const char* work, const std::string& input, int timeoutMs, qsizetype maxOutput) {
+    return runIsolated(work, reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), timeoutMs, maxOutput);
+  };
+  const auto ok = run("check-echo", "svg", 10000, 100);
+  ASSERT_TRUE(ok.output.has_value()) << ok.failure;
   EXPECT_EQ(*ok.output, QByteArray("svg"));
 
-  const auto crash = runIsolated([]() -> QByteArray { std::abort(); }, 10000, 100);
+  const auto crash = run("check-crash", "", 10000, 100);
   EXPECT_FALSE(crash.output.has_value());
   EXPECT_NE(crash.failure.find("crashed"), std::string::npos) << crash.failure;
 
-  const auto exits = runIsolated([]() -> QByteArray { std::exit(3); }, 10000, 100);
-  EXPECT_FALSE(exits.output.has_value());
+  const auto unknown = run("no-such-work", "", 10000, 100);
+  EXPECT_FALSE(unknown.output.has_value());
+  EXPECT_NE(unknown.failure.find("error"), std::string::npos) << unknown.failure;
 
-  const auto hangs = runIsolated([]() -> QByteArray { for (;;) ::pause(); }, 300, 100);
+  const auto hangs = run("check-sleep", "60000", 300, 100);
   EXPECT_FALSE(hangs.output.has_value());
   EXPECT_NE(hangs.failure.find("too long"), std::string::npos) << hangs.failure;
 
-  const auto floods = runIsolated([] { return QByteArray(1000, 'x'); }, 10000, 100);
+  const auto floods = run("check-echo", std::string(1000, 'x'), 10000, 100);
   EXPECT_FALSE(floods.output.has_value());
+  EXPECT_NE(floods.failure.find("too large"), std::string::npos) << floods.failure;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch DESTDIR and checks what a Linux desktop reads from it:
 # the menu entry is valid and opens files, project files are recognised by name and by
-# content, their icon is there, and so are the AppStream metainfo and the manual pages.
+# content, their icon is there, and so are the AppStream metainfo and the manual pages; the
+# installed recorder finds its decoder program (a metafile is recorded).
 #   desktop_integration.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -32,6 +33,14 @@ for page in moravel moravel-record; do
   [ -s "$share/man/man1/$page.1.gz" ] || fail "no manual page for $page"
 done
 [ -x "$dest/usr/bin/moravel-record" ] || fail "moravel-record is not installed"
+[ -x "$dest/usr/libexec/moravel/moravel-decoder" ] || fail "moravel-decoder is not installed"
+# A plain metafile of 100 x 100 pixels holding one rectangle: placeable header, header,
+# META_RECTANGLE, end.
+printf '\xd7\xcd\xc6\x9a\x00\x00\x00\x00\x00\x00\x64\x00\x64\x00\x60\x00\x00\x00\x00\x00\x71\x57%b%b%b' \
+  '\x01\x00\x09\x00\x00\x03\x13\x00\x00\x00\x00\x00\x07\x00\x00\x00\x00\x00' \
+  '\x07\x00\x00\x00\x1b\x04\x64\x00\x64\x00\x00\x00\x00\x00' '\x03\x00\x00\x00\x00\x00' > "$dest/box.wmf"
+QT_QPA_PLATFORM=offscreen "$dest/usr/bin/moravel-record" -o "$dest/box.avi" "$dest/box.wmf" >/dev/null ||
+  fail "the installed moravel-record cannot record a metafile"
 
 update-mime-database "$share/mime" 2>/dev/null
 export XDG_DATA_DIRS="$share" XDG_DATA_HOME="$dest/nothing" XDG_CURRENT_DESKTOP=

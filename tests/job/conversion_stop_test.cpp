@@ -1,5 +1,6 @@
 // A stop asked while a metafile is being converted ends its conversion at once, and the run
-// ends as stopped (not failed), keeping the pictures before it.
+// ends as stopped (not failed), keeping the pictures before it; meanwhile the run keeps
+// handing the observer its waits (a window handles its events there).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "engine/composer/avi_composer.h"
+#include "engine/picture/isolated_call.h"
 #include "job/run/recording_plan.h"
 #include "job/run/recording_run.h"
 #include "job/run/setting_positions.h"
@@ -36,6 +38,9 @@ class StopWhileLoadingSecond : public RecordingObserver {
 
 TEST(ConversionStop, AStopDuringAMetafileConversionEndsTheRunAsStopped) {
   testing::ensureGuiApplication();
+  // Every conversion takes 15 s, on a worker or on the run's thread: a stop that waited for
+  // it would show.
+  setIsolatedForTesting({15000, {}, {}});
   const std::string dir = testing::scratchDir("conversion_stop");
   for (const std::string metafile : {"libwmf/fjftest.wmf", "libemf2svg/emf/test-125.emf"}) {
     for (const auto& [threads, onTheFly] : {std::pair{1, true}, std::pair{2, true}, std::pair{2, false}}) {
@@ -56,7 +61,9 @@ TEST(ConversionStop, AStopDuringAMetafileConversionEndsTheRunAsStopped) {
       configureWriter(writer, plan, notes);
       StopWhileLoadingSecond observer;
       RunResult result;
+      const auto started = std::chrono::steady_clock::now();
       ASSERT_NO_THROW(result = runRecording(writer, plan.job, observer));
+      EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)) << "the stop waited for the conversion";
       EXPECT_TRUE(result.stopped);
       EXPECT_EQ(result.framesAdded, 1);
       EXPECT_EQ(observer.added, std::vector<int>{1});
@@ -64,6 +71,7 @@ TEST(ConversionStop, AStopDuringAMetafileConversionEndsTheRunAsStopped) {
       EXPECT_GE(observer.waited, 1) << "a window had its events handled meanwhile";
     }
   }
+  setIsolatedForTesting({});
 }
 
 }  // namespace

@@ -28,8 +28,9 @@ std::string slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Photos with EXIF turns, a CMYK JPEG, bitmaps, an icon and metafiles (converted in a child
-// process, so drawn while the workers wait), in an order that mixes slow and quick ones.
+// Photos with EXIF turns, a CMYK JPEG, bitmaps, an icon and metafiles (converted in the
+// sandboxed child process, from the workers like the rest), in an order that mixes slow and
+// quick ones.
 std::vector<std::string> mixedPictures() {
   const std::string photos = "exif-orientation-examples/";
   return {media(photos + "Landscape_3.jpg"),          media("libwmf/formula1.wmf"),

@@ -11,6 +11,7 @@
 #include "job/pages/thumbnail_cache.h"
 #include "job/run/recording_plan.h"
 #include "tests/support/fake_desktop.h"
+#include "tests/support/test_paths.h"
 
 using namespace moravel;
 using namespace Qt::StringLiterals;
@@ -65,13 +66,14 @@ class ThumbnailCacheTest : public QObject {
     if (!made.isNull()) QVERIFY(near(made.pixel(made.width() / 2, made.height() / 2), qRgb(200, 30, 30)));
   }
 
-  // Metafiles are converted in a child process, which the worker must not start: none, at once.
-  void metafileHasNone() {
+  // Metafiles are converted by the decoder process, started from the worker like a
+  // recording's picture workers start it.
+  void metafileIsConverted() {
     ThumbnailCache cache;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(u"drawing.wmf"_s);
+    const QString path = QString::fromStdString(testing::media("libwmf/formula1.wmf"));
     QVERIFY(cache.thumbnail(path).isNull());
-    QVERIFY(cache.isSettled(path));
+    QTRY_VERIFY_WITH_TIMEOUT(cache.isSettled(path), 20000);
+    QVERIFY(!cache.thumbnail(path).isNull());
   }
 
   // A thousand pictures show in the list at once; the thumbnails of those on screen fill in

@@ -12,9 +12,11 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "engine/composer/avi_composer.h"
 #include "engine/container/container_kind.h"
+#include "engine/picture/isolated_call.h"
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/frame_time_box.h"
@@ -25,6 +27,7 @@
 #include "shell/main_form.h"
 #include "tests/support/fake_desktop.h"
 #include "tests/support/ffmpeg_oracle.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/wav_fixture.h"
 
 using namespace moravel;
@@ -434,6 +437,40 @@ class RecordingRunTest : public QObject {
     } else {
       QVERIFY(f.texts(MessageKind::SaveChanges).isEmpty());
     }
+  }
+
+  // A metafile whose converter takes seconds leaves the window answering: its events are
+  // handled throughout, the progress label moves on as the pictures come, and Escape asks
+  // whether to stop.
+  void slowConverterKeepsTheWindowAnswering() {
+    Fixture f;
+    f.setFrame(32, 24, 40);
+    QStringList pictures = f.pictures(3, {32, 24});
+    pictures.insert(1, QString::fromStdString(testing::media("libwmf/text.wmf")));
+    f.window.picturesPage()->setPictures(pictures);
+    f.chooseTarget(f.path(u"clip.avi"_s));
+    f.desktop.answers = {MessageAnswer::No};
+    setIsolatedForTesting({2000, {}, {}});
+    int ticks = 0;
+    QStringList statuses;
+    QTimer timer;
+    timer.setInterval(100);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      if (++ticks == 5) QTest::keyClick(&f.window, Qt::Key_Escape);
+      const QString status = f.page.Label11()->text();
+      if (statuses.isEmpty() || statuses.back() != status) statuses.append(status);
+    });
+    timer.start();
+    f.page.Button6()->click();
+    timer.stop();
+    setIsolatedForTesting({});
+    QVERIFY2(ticks >= 10, qPrintable(u"%1 timer events in a 2 s conversion"_s.arg(ticks)));
+    QCOMPARE(f.texts(MessageKind::Question), QList<QString>{u"Остановить запись?"_s});
+    QVERIFY2(statuses.contains(u"Добавление кадров... 1/4"_s), qPrintable(statuses.join(u", ")));
+    QCOMPARE(f.texts(MessageKind::Information), QList<QString>{u"Запись успешно завершена!"_s});
+    const auto streams = testing::probeStreams(f.path(u"clip.avi"_s).toStdString());
+    QCOMPARE(streams.size(), std::size_t{1});
+    QCOMPARE(streams[0].at("nb_frames"), std::string("4"));
   }
 
   // A picture that cannot be drawn ends the run with an error naming it; the page is usable

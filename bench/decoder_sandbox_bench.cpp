@@ -1,0 +1,132 @@
+// What the decoders' sandboxed child process costs per picture, against the decode itself:
+//   start      moravel-decoder started, its filter loaded, an empty result handed back
+//   hand-over  a 12-MP picture's pixels (48 MB) through the child, in and out
+//   WMF, EMF   every sample metafile converted in this process and through the child
+//   HEIC       a 12-MP HEIC drawn into 800 x 600 in this process, against what the child
+//              would add (start, the file in, the pixels out)
+//   recording  20 metafiles recorded by moravel-record on one thread and on every core
+//
+//   decoder_sandbox_bench [rounds] [heic]
+//
+// heic defaults to picture_formats_bench's photo ($TMPDIR/moravel-picture-formats-bench).
+#include <QDir>
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/picture/isolated_call.h"
+#include "engine/picture/metafile_svg.h"
+#include "engine/picture/picture.h"
+#include "engine/render/picture_frame.h"
+
+namespace {
+
+using namespace moravel;
+using Clock = std::chrono::steady_clock;
+
+double best(int rounds, const std::function<void()>& work) {
+  double fastest = 1e9;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    work();
+    fastest = std::min(fastest, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return fastest;
+}
+
+std::vector<std::uint8_t> slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> filesIn(const std::string& folder, const char* pattern) {
+  std::vector<std::string> files;
+  for (const QString& name : QDir(QString::fromStdString(folder)).entryList({QString::fromLatin1(pattern)}, QDir::Files, QDir::Name)) {
+    files.push_back(folder + "/" + name.toStdString());
+  }
+  return files;
+}
+
+void isolated(const char* work, const std::vector<std::uint8_t>& input) {
+  const IsolatedResult r = runIsolated(work, input.data(), input.size(), 20000, qsizetype{256} << 20);
+  if (!r.output) std::fprintf(stderr, "%s failed: %s\n", work, r.failure.c_str());
+}
+
+// Converts every file in this process and through the child; prints the mean per picture.
+void metafiles(const char* kind, const char* work, QByteArray (*convert)(const std::uint8_t*, std::size_t),
+               const std::vector<std::string>& files, int rounds) {
+  double inside = 0, child = 0;
+  for (const std::string& file : files) {
+    const std::vector<std::uint8_t> bytes = slurp(file);
+    inside += best(rounds, [&] { convert(bytes.data(), bytes.size()); });
+    child += best(rounds, [&] { isolated(work, bytes); });
+  }
+  const double n = static_cast<double>(files.size());
+  std::printf("%-10s %3zu files  in process %7.2f ms  in the child %7.2f ms  added %6.2f ms a picture\n", kind,
+              files.size(), inside / n * 1000, child / n * 1000, (child - inside) / n * 1000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string heic = argc > 2 ? argv[2]
+                                    : std::string(tmp ? tmp : "/tmp") + "/moravel-picture-formats-bench/photo.heic";
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QGuiApplication app(argc, argv);
+  const std::string media = MORAVEL_TESTMEDIA;
+
+  const double start = best(rounds * 4, [] { isolated("check-echo", {}); });
+  std::printf("start      %7.2f ms\n", start * 1000);
+  const std::vector<std::uint8_t> pixels(std::size_t{4000} * 3000 * 4, 0x5a);
+  const double handOver = best(rounds, [&] { isolated("check-echo", pixels); }) - start;
+  std::printf("hand-over  %7.2f ms for 48 MB in and out (%.2f ms one way)\n", handOver * 1000, handOver * 500);
+
+  metafiles("WMF", "wmf", wmfToSvg, filesIn(media + "/libwmf", "*.wmf"), rounds);
+  metafiles("EMF", "emf", emfToSvg, filesIn(media + "/libemf2svg/emf", "*.emf"), rounds);
+
+  if (QFile::exists(QString::fromStdString(heic))) {
+    const std::vector<std::uint8_t> file = slurp(heic);
+    const double decode = best(rounds, [&] {
+      const auto picture = Picture::loadFromMemory(file, heic);
+      renderPicture(*picture, 800, 600, true);
+    });
+    const double fileIn = best(rounds, [&] { isolated("check-echo", file); }) - start;
+    const double added = start + fileIn / 2 + handOver / 2;
+    std::printf("HEIC       12 MP: decode and draw %7.1f ms; the child would add %5.1f ms (start %.1f, file in "
+                "%.1f, pixels out %.1f): %.0f %%\n",
+                decode * 1000, added * 1000, start * 1000, fileIn * 500, handOver * 500, added / decode * 100);
+  } else {
+    std::printf("HEIC       no %s (run picture_formats_bench first)\n", heic.c_str());
+  }
+
+#if defined(MORAVEL_RECORD)
+  std::vector<std::string> pictures;
+  const std::vector<std::string> wmf = filesIn(media + "/libwmf", "*.wmf");
+  const std::vector<std::string> emf = filesIn(media + "/libemf2svg/emf", "*.emf");
+  for (std::size_t i = 0; pictures.size() < 20; ++i) pictures.push_back(i % 2 ? emf[i / 2 % emf.size()] : wmf[i / 2 % wmf.size()]);
+  const std::string target = std::string(tmp ? tmp : "/tmp") + "/moravel-decoder-bench.avi";
+  for (const char* threads : {"1", "0"}) {
+    std::string command = std::string(MORAVEL_RECORD) + " -W 1280 -H 720 -o " + target;
+    if (std::string(threads) != "0") command += std::string(" --threads ") + threads;
+    for (const std::string& picture : pictures) command += " '" + picture + "'";
+    command += " >/dev/null";
+    const double seconds = best(rounds, [&] {
+      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "recording failed\n");
+    });
+    std::printf("recording  20 metafiles at 1280 x 720, %s: %.3f s\n",
+                std::string(threads) == "0" ? "every core" : "one thread", seconds);
+  }
+  std::remove(target.c_str());
+#endif
+  return 0;
+}

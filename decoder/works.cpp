@@ -1,0 +1,170 @@
+#include "decoder/works.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <fontconfig/fontconfig.h>
+#include <iconv.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <QString>
+
+#include "decoder/font_files.h"
+#include "engine/picture/metafile_svg.h"
+
+namespace moravel::decoder {
+namespace {
+
+std::string text(const std::vector<std::uint8_t>& input) { return std::string(input.begin(), input.end()); }
+
+// The face names an enhanced metafile's fonts ask for (EMR_EXTCREATEFONTINDIRECTW records:
+// a LOGFONTW from byte 12, its face name 32 UTF-16 units from byte 28 of it), as UTF-8.
+std::vector<std::string> emfFaceNames(const std::vector<std::uint8_t>& input) {
+  constexpr std::uint32_t kCreateFont = 82;
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(input[at] | input[at + 1] << 8 | input[at + 2] << 16) |
+           static_cast<std::uint32_t>(input[at + 3]) << 24;
+  };
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at + 8 <= input.size() && names.size() < 64;) {
+    const std::uint32_t type = u32(at), size = u32(at + 4);
+    if (size < 8 || size % 4 != 0 || size > input.size() - at) break;
+    if (type == kCreateFont && size >= 12 + 28 + 64) {
+      QString name;
+      for (std::size_t i = 0; i < 32; ++i) {
+        const std::size_t c = at + 12 + 28 + 2 * i;
+        const char16_t unit = static_cast<char16_t>(input[c] | input[c + 1] << 8);
+        if (unit == 0) break;
+        name += QChar(unit);
+      }
+      const std::string utf8 = name.toStdString();
+      if (!utf8.empty() && std::find(names.begin(), names.end(), utf8) == names.end()) names.push_back(utf8);
+    }
+    at += size;
+  }
+  return names;
+}
+
+// The file fontconfig picks for family (null: its default) in that weight and slant, read
+// into memory for FreeType now.
+void loadFontFile(const char* family, int weight, int slant) {
+  FcPattern* pattern = FcPatternCreate();
+  if (pattern == nullptr) return;
+  if (family) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+  FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+  FcPatternAddInteger(pattern, FC_SLANT, slant);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) readFontFile(reinterpret_cast<const char*>(file));
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+}
+
+// libemf2svg converts text between UTF-16, UTF-32, UTF-8 and Latin-1 (iconv reads its table
+// of conversions on first use, so that happens here, and the conversions stay open), looks
+// fonts up through fontconfig (its configuration and caches read here) and reads the fonts
+// it finds with FreeType: those of the metafile's font records, in each weight and slant,
+// are read here, and fontconfig's default first, for any other.
+void emfFiles(const std::vector<std::uint8_t>& input) {
+  static const char* const kCodes[] = {"UTF-8", "UTF-16LE", "UTF-32LE", "LATIN1"};
+  for (const char* to : kCodes) {
+    for (const char* from : kCodes) {
+      if (to != from) ::iconv_open(to, from);
+    }
+  }
+  FcInit();
+  loadFontFile(nullptr, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN);
+  for (const std::string& family : emfFaceNames(input)) {
+    for (const int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
+      for (const int slant : {FC_SLANT_ROMAN, FC_SLANT_ITALIC}) loadFontFile(family.c_str(), weight, slant);
+    }
+  }
+}
+QByteArray emf(const std::vector<std::uint8_t>& input) { return emfToSvg(input.data(), input.size()); }
+
+WmfConverter& wmfConverter() {
+  static WmfConverter converter;
+  return converter;
+}
+void wmfFiles(const std::vector<std::uint8_t>& input) { wmfConverter().loadFonts(input.data(), input.size()); }
+QByteArray wmf(const std::vector<std::uint8_t>& input) { return wmfConverter().convert(input.data(), input.size()); }
+
+// The checks. Each input is what the check needs: a path, a port, a time in milliseconds.
+// What they return is never wanted: reaching the return means the sandbox let them through.
+QByteArray openFile(const std::vector<std::uint8_t>& input) {
+  const int fd = ::open(text(input).c_str(), O_RDONLY | O_CLOEXEC);
+  return fd >= 0 ? "opened" : "open refused";
+}
+QByteArray createFile(const std::vector<std::uint8_t>& input) {
+  const int fd = ::open(text(input).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  return fd >= 0 ? "created" : "create refused";
+}
+QByteArray connectSocket(const std::vector<std::uint8_t>& input) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return "socket refused";
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(text(input))));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? "connected"
+                                                                                             : "connect refused";
+}
+QByteArray runProgram(const std::vector<std::uint8_t>& input) {
+  const std::string program = text(input);
+  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ::execv(program.c_str(), argv);
+  return "exec refused";
+}
+QByteArray startProcess(const std::vector<std::uint8_t>&) {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  return pid > 0 ? "forked" : "fork refused";
+}
+QByteArray sleepFor(const std::vector<std::uint8_t>& input) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text(input))));
+  return "slept";
+}
+QByteArray spin(const std::vector<std::uint8_t>&) {
+  for (std::atomic<unsigned> spins{0};;) spins.fetch_add(1, std::memory_order_relaxed);
+}
+QByteArray echo(const std::vector<std::uint8_t>& input) {
+  return QByteArray(reinterpret_cast<const char*>(input.data()), static_cast<qsizetype>(input.size()));
+}
+QByteArray crash(const std::vector<std::uint8_t>&) { std::abort(); }
+
+constexpr std::array<Work, 11> kWorks = {{
+    {"emf", emfFiles, emf},
+    {"wmf", wmfFiles, wmf},
+    {"check-open", nullptr, openFile},
+    {"check-create", nullptr, createFile},
+    {"check-connect", nullptr, connectSocket},
+    {"check-exec", nullptr, runProgram},
+    {"check-fork", nullptr, startProcess},
+    {"check-sleep", nullptr, sleepFor},
+    {"check-spin", nullptr, spin},
+    {"check-echo", nullptr, echo},
+    {"check-crash", nullptr, crash},
+}};
+
+}  // namespace
+
+const Work* findWork(std::string_view name) {
+  for (const Work& work : kWorks) {
+    if (work.name == name) return &work;
+  }
+  return nullptr;
+}
+
+}  // namespace moravel::decoder
