@@ -6,6 +6,7 @@
 
 #include "engine/container/container_kind.h"
 #include "engine/picture/picture_kinds.h"
+#include "job/run/recording_plan.h"
 #include "job/system/whole_number.h"
 
 namespace moravel::cli {
@@ -46,6 +47,14 @@ int wholeNumber(const char* option, const char* text) {
 std::string rejected(int argc, char** argv) {
   if (optopt > 0 && optopt < 128) return std::string("-") + static_cast<char>(optopt);
   return optind - 1 < argc ? argv[optind - 1] : "";
+}
+
+// A number given on the command line must lie within what a recording takes.
+void checkRange(const char* option, const std::optional<int>& value, int min, int max) {
+  if (value && (*value < min || *value > max)) {
+    throw UsageError(std::string(option) + " must be " + std::to_string(min) + " to " + std::to_string(max) +
+                     ", not " + std::to_string(*value));
+  }
 }
 
 }  // namespace
@@ -113,10 +122,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (line.fitSoundtrack && line.frameTimeMs) {
     throw UsageError("give either --frame-time or --fit-soundtrack, not both");
   }
-  if (line.threads && (*line.threads < 1 || *line.threads > kMaxThreads)) {
-    throw UsageError("--threads must be 1 to " + std::to_string(kMaxThreads) + ", not " +
-                     std::to_string(*line.threads));
-  }
+  const run::PlanLimits limits;
+  checkRange("--width", line.width, 1, limits.maxFrameSide);
+  checkRange("--height", line.height, 1, limits.maxFrameSide);
+  checkRange("--frame-time", line.frameTimeMs, 1, limits.maxFrameTimeMs);
+  checkRange("--quality", line.quality, 0, limits.maxQuality);
+  checkRange("--threads", line.threads, 1, kMaxThreads);
   if (line.compressor && line.compressor->size() > 4) {
     throw UsageError("--compressor takes a code of at most four characters, not \"" + *line.compressor + "\"");
   }

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   try {
     line = parseCommandLine(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "moravel-record: %s (see moravel-record --help)\n", e.what());
+    std::fprintf(stderr, "moravel-record: %s (see %s)\n", e.what(), e.hint.c_str());
     return kUsage;
   }
   if (line.help) {

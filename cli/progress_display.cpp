@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "cli/stop_signal.h"
 
@@ -20,6 +21,26 @@ std::string formatDuration(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
   }
   return text;
+}
+
+std::string formatSize(std::uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  const char* const units[] = {"kB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1000;
+  std::size_t unit = 0;
+  while (value >= 999.95 && unit + 1 < std::size(units)) {
+    value /= 1000;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  return text;
+}
+
+std::string recordingSummary(const std::string& target, int frames, std::int64_t frameTimeMs, std::uint64_t bytes) {
+  return "\"" + target + "\": " + std::to_string(frames) + (frames == 1 ? " frame, " : " frames, ") +
+         formatDuration(static_cast<double>(frames) * static_cast<double>(frameTimeMs) / 1000) + ", " +
+         formatSize(bytes);
 }
 
 ProgressDisplay::ProgressDisplay(std::FILE* out, bool enabled, std::string target)
@@ -64,6 +85,12 @@ void ProgressDisplay::saveProgress(int frames, int total) {
 }
 
 bool ProgressDisplay::stopRequested() { return cli::stopRequested(); }
+
+void ProgressDisplay::summarize(const std::string& line) {
+  if (!enabled_) return;
+  draw(line);
+  finish();
+}
 
 void ProgressDisplay::finish() {
   if (enabled_ && drawn_) {

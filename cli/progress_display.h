@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -22,6 +23,8 @@ class ProgressDisplay : public run::TargetObserver {
   bool stopRequested() override;
   // Ends the bar's line, so that messages start on a line of their own.
   void finish();
+  // Replaces the bar with one closing line (when the bar is shown at all).
+  void summarize(const std::string& line);
 
  private:
   void draw(const std::string& line);
@@ -37,5 +40,11 @@ class ProgressDisplay : public run::TargetObserver {
 
 // "1:05" or "2:03:04".
 std::string formatDuration(double seconds);
+
+// "812 bytes", "4.2 MB", "1.3 GB" (decimal units).
+std::string formatSize(std::uint64_t bytes);
+
+// The line a finished recording ends with: "out.avi": 24 frames, 0:24, 4.2 MB.
+std::string recordingSummary(const std::string& target, int frames, std::int64_t frameTimeMs, std::uint64_t bytes);
 
 }  // namespace moravel::cli
