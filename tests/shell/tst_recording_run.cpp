@@ -471,6 +471,32 @@ class RecordingRunTest : public QObject {
     QVERIFY(!QFile::exists(f.path(u"clip.avi"_s)));
     QVERIFY(strayFiles(f.folder.path(), {}).isEmpty());
   }
+
+  // Pictures that are no pictures, a missing one and a soundtrack that is no sound: one
+  // message names them all before the first frame.
+  void namesEveryUnusableFileAtOnce() {
+    Fixture f;
+    f.setFrame(32, 24, 40);
+    QStringList pictures = f.pictures(1, {32, 24});
+    for (const QString& name : {u"notapicture.jpg"_s, u"notapicture2.bmp"_s, u"song.wav"_s}) {
+      QFile file(f.path(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("notes");
+    }
+    pictures << f.path(u"notapicture.jpg"_s) << f.path(u"gone.png"_s) << f.path(u"notapicture2.bmp"_s);
+    f.window.picturesPage()->setPictures(pictures);
+    f.window.audioPage()->setSoundtrackPath(f.path(u"song.wav"_s));
+    f.chooseTarget(f.path(u"clip.avi"_s));
+    f.page.Button6()->click();
+    const auto errors = f.texts(MessageKind::Error);
+    QCOMPARE(errors.size(), 1);
+    for (const QString& part : {u"Picture 2 of 4"_s, u"notapicture.jpg"_s, u"Picture 3 of 4"_s, u"gone.png"_s,
+                                u"Picture 4 of 4"_s, u"notapicture2.bmp"_s, u"song.wav"_s}) {
+      QVERIFY2(errors.front().contains(part), qPrintable(errors.front()));
+    }
+    f.checkPageRestored();
+    QVERIFY(!QFile::exists(f.path(u"clip.avi"_s)));
+  }
 };
 
 QTEST_MAIN(RecordingRunTest)
