@@ -99,11 +99,15 @@ void checkInputFiles(const RecordingJob& job, std::size_t maxLines) {
     throw RecordingError(message);
   }
 
+  // A folder that is not there is named; one we may not write into (read-only disk, no
+  // rights) makes the target one that cannot be created.
   const std::string folderName = folderOf(job.target);
   struct stat st {};
-  if (::stat(folderName.c_str(), &st) != 0 || (errno = ENOTDIR, !S_ISDIR(st.st_mode)) ||
-      ::access(folderName.c_str(), W_OK | X_OK) != 0) {
-    throw RecordingError("Cannot write \"" + job.target + "\": folder \"" + folderName + "\": " + std::strerror(errno));
+  if (::stat(folderName.c_str(), &st) != 0 || (errno = ENOTDIR, !S_ISDIR(st.st_mode))) {
+    throw RecordingError("Cannot create \"" + job.target + "\": folder \"" + folderName + "\": " + std::strerror(errno));
+  }
+  if (::access(folderName.c_str(), W_OK | X_OK) != 0) {
+    throw RecordingError("Cannot create \"" + job.target + "\": " + std::strerror(errno));
   }
 }
 

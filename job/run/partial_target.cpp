@@ -73,6 +73,10 @@ std::optional<TemporaryName> parseWithEnding(const std::string& fileName, const 
   throw RecordingError("Cannot write \"" + shownAs + "\": " + std::strerror(error));
 }
 
+[[noreturn]] void failCreating(const std::string& shownAs, int error) {
+  throw RecordingError("Cannot create \"" + shownAs + "\": " + std::strerror(error));
+}
+
 }  // namespace
 
 std::string temporaryFileName(const std::string& targetName, long pid, const std::string& token, TemporaryRole role) {
@@ -103,7 +107,7 @@ TemporaryFile::TemporaryFile(const std::string& folder, const std::string& targe
   FileDescriptor fd(createUniqueFile(
       [&](const std::string& token) { return (base / temporaryFileName(targetName, pid, token, role)).string(); },
       0666, path_));
-  if (fd.get() < 0) failWriting(shownAs, errno);
+  if (fd.get() < 0) failCreating(shownAs, errno);
   if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::unlink(path_.c_str());
