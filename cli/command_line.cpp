@@ -13,7 +13,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kSearchDir };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -25,6 +25,7 @@ constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
     {"soundtrack", required_argument, nullptr, 's'},
     {"project", required_argument, nullptr, kProject},
+    {"search-dir", required_argument, nullptr, kSearchDir},
     {"center", no_argument, nullptr, kCenter},
     {"scratch", no_argument, nullptr, kScratch},
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
@@ -77,6 +78,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'q': line.quality = wholeNumber("--quality", optarg); break;
       case 's': line.soundtrack = optarg; break;
       case kProject: line.project = optarg; break;
+      case kSearchDir: line.searchDirs.emplace_back(optarg); break;
       case kCenter: line.center = true; break;
       case kScratch: line.scratch = true; break;
       case kFitSoundtrack: line.fitSoundtrack = true; break;
@@ -105,6 +107,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (!line.listCompressors) {
     if (line.output.empty()) throw UsageError("no output file; name it with -o FILE");
     if (line.project.empty() && line.pictures.empty()) throw UsageError("no pictures to record");
+  }
+  if (!line.searchDirs.empty() && line.project.empty()) {
+    throw UsageError("--search-dir goes with --project: it names where the project's moved pictures are looked for");
   }
   if (line.format) {
     if (!line.listCompressors) {
@@ -154,6 +159,8 @@ Numbers may be written in hexadecimal after "$" or "0x".
   -q, --quality N          0..10000 (default 9000)
   -s, --soundtrack FILE    soundtrack: .wav, .mp3, .flac, .ogg, .oga, .opus or .m4a
       --project JOB.mrv    take pictures and settings from a project; options override them
+      --search-dir DIR     with --project: look for pictures that are no longer where the project
+                           says in DIR (the same relative layout first, then by name); repeatable
       --center             centre each picture on black at its natural size instead of stretching
       --scratch            write through the scratch file and the save step instead of on the fly
       --fit-soundtrack     set the frame time so that the pictures end with the soundtrack

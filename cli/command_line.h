@@ -16,6 +16,7 @@ inline constexpr int kMaxThreads = 256;
 struct CommandLine {
   std::string output;
   std::string project;
+  std::vector<std::string> searchDirs;  // where a project's moved pictures are looked for
   std::vector<std::string> pictures;
   std::optional<int> width;
   std::optional<int> height;

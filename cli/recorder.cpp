@@ -12,6 +12,7 @@
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
 #include "engine/composer/avi_composer.h"
+#include "job/project/moved_pictures.h"
 #include "job/project/project_file.h"
 #include "job/run/compressor_choices.h"
 #include "job/run/recording_plan.h"
@@ -43,6 +44,15 @@ run::RecordingPlan planFor(const CommandLine& line) {
   run::RecordingPlan plan;
   if (!line.project.empty()) {
     run::applyProject(plan, project::readProjectFile(line.project), line.project);
+    if (!line.searchDirs.empty()) {
+      const std::size_t missing = project::missingPictures(plan.job.pictures).size();
+      project::Relinking found = project::relinkMissingPictures(plan.job.pictures, line.searchDirs);
+      if (missing > 0) {
+        say("note: " + std::to_string(found.relinked) + " of the project's " + std::to_string(missing) +
+            " missing pictures found in the search folders");
+      }
+      plan.job.pictures = std::move(found.pictures);
+    }
   } else {
     plan.job.pictures = line.pictures;
   }

@@ -117,6 +117,39 @@ TEST(Recorder, ListsCompressorsAndRecordsUncompressedBeyondTheList) {
 
 }
 
+// A project whose pictures were moved records them from the folders --search-dir names; what
+// stays missing is named as any missing picture is.
+TEST(Recorder, FindsAProjectsMovedPicturesInTheSearchFolders) {
+  const std::string dir = testing::scratchDir("cli_moved");
+  fs::create_directories(dir + "/old/day1");
+  project::ProjectFile job;
+  job.pictures = {solidPicture(dir + "/old/day1/p.bmp", "red", 32, 24),
+                  solidPicture(dir + "/old/p.bmp", "blue", 32, 24), dir + "/old/gone.bmp"};
+  job.width = 32;
+  job.height = 24;
+  project::saveProjectFile(dir + "/job.mrv", job);
+  fs::rename(dir + "/old", dir + "/moved");
+
+  const ProcessResult before = record({"-o", dir + "/out.avi", "--project", dir + "/job.mrv"});
+  EXPECT_EQ(before.exitCode, 1);
+  EXPECT_NE(before.err.find(dir + "/old/day1/p.bmp"), std::string::npos) << before.err;
+  EXPECT_NE(before.err.find(dir + "/old/p.bmp"), std::string::npos) << before.err;
+
+  fs::copy_file(dir + "/moved/p.bmp", dir + "/moved/day1/gone.bmp");
+  const ProcessResult after = record({"-o", dir + "/out.avi", "--project", dir + "/job.mrv", "--search-dir",
+                                      dir + "/nothing", "--search-dir", dir + "/moved"});
+  ASSERT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(after.err, "moravel-record: note: 3 of the project's 3 missing pictures found in the search folders\n");
+  const auto frames = testing::decodeVideoFrames(dir + "/out.avi", "rgb24", 32, 24);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(rgbAt(frames[0], 32, 16, 12), (std::array<int, 3>{255, 0, 0}));  // day1/p.bmp by its layout
+  EXPECT_EQ(rgbAt(frames[1], 32, 16, 12), (std::array<int, 3>{0, 0, 255}));
+
+  const ProcessResult alone = record({"-o", dir + "/out.avi", "--search-dir", dir, dir + "/moved/p.bmp"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_NE(alone.err.find("--search-dir goes with --project"), std::string::npos) << alone.err;
+}
+
 // Codes are taken in any letter case and recorded as the list spells them.
 TEST(Recorder, TakesCompressorCodesInAnyLetterCase) {
   const std::string dir = testing::scratchDir("cli_code_case");
