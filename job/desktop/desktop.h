@@ -24,7 +24,7 @@ enum class MessageKind {
 enum class MessageAnswer { Ok, Yes, No };
 
 struct FileDialogRequest {
-  enum class Mode { OpenOne, OpenMany, Save };
+  enum class Mode { OpenOne, OpenMany, Save, Folder };  // Folder: one existing folder
   Mode mode = Mode::OpenOne;
   QString caption;
   QStringList filters;        // Qt form, "Avi-Files (*.avi)"
