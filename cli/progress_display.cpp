@@ -5,22 +5,12 @@
 #include <iterator>
 
 #include "cli/stop_signal.h"
+#include "job/run/recording_pace.h"
 
 namespace moravel::cli {
 
 namespace {
 constexpr int kBarWidth = 24;
-}
-
-std::string formatDuration(double seconds) {
-  const long total = std::lround(std::max(0.0, seconds));
-  char text[32];
-  if (total >= 3600) {
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-  }
-  return text;
 }
 
 std::string formatSize(std::uint64_t bytes) {
@@ -65,13 +55,14 @@ void ProgressDisplay::draw(const std::string& line) {
 void ProgressDisplay::pictureAdded(int done, int total) {
   if (!enabled_ || !due(done == total)) return;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const double rate = elapsed > 0 ? done / elapsed : 0;
+  const run::Pace pace = run::paceOf(done, total, elapsed);
+  const double rate = pace.picturesPerSecond;
   const int filled = total > 0 ? static_cast<int>(static_cast<long long>(done) * kBarWidth / total) : kBarWidth;
   char line[160];
   std::snprintf(line, sizeof line, "[%s%s] %d/%d pictures  %.1f pictures/s  %s left",
                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
                 std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(), done, total, rate,
-                rate > 0 ? formatDuration((total - done) / rate).c_str() : "?");
+                pace.secondsLeft ? formatDuration(*pace.secondsLeft).c_str() : "?");
   draw(line);
 }
 

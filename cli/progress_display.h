@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "job/run/recording_pace.h"
 #include "job/run/target_recording.h"
 
 namespace moravel::cli {
@@ -38,8 +39,7 @@ class ProgressDisplay : public run::TargetObserver {
   std::chrono::steady_clock::time_point lastDraw_;
 };
 
-// "1:05" or "2:03:04".
-std::string formatDuration(double seconds);
+using run::formatDuration;
 
 // "812 bytes", "4.2 MB", "1.3 GB" (decimal units).
 std::string formatSize(std::uint64_t bytes);

@@ -254,6 +254,14 @@ Look for them in another folder?</translation>
         <source>Остановить запись?</source>
         <translation>Stop recording?</translation>
     </message>
+    <message>
+        <source>, %1 картинок/с, осталось %2</source>
+        <translation>, %1 pictures/s, %2 left</translation>
+    </message>
+    <message>
+        <source>Идёт запись видео</source>
+        <translation>Recording a video</translation>
+    </message>
 </context>
 <context>
     <name>moravel::SettingsPage</name>

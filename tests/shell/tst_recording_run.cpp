@@ -2,6 +2,8 @@
 // failure in the middle, and the output as ffmpeg decodes it and as moravel-record makes it.
 #include <QtTest>
 
+#include <QRegularExpression>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -252,7 +254,13 @@ class RecordingRunTest : public QObject {
     QCOMPARE(maximum, count);
     QCOMPARE(statusAtEnd, u"Готово!..."_s);
     QCOMPARE(barAtEnd, count);
-    QCOMPARE(statuses, QList<QString>{u"Добавление кадров... 5/%1"_s.arg(count)});
+    // Pictures done, then the pace and the time left, as the command line shows them.
+    QCOMPARE(statuses.size(), 1);
+    QVERIFY2(QRegularExpression(u"^Добавление кадров\\.\\.\\. 5/%1, [0-9]+\\.[0-9] картинок/с, осталось [0-9]+:[0-9]{2}$"_s
+                                    .arg(count))
+                 .match(statuses.front())
+                 .hasMatch(),
+             qPrintable(statuses.front()));
     QVERIFY(lockedDuringRun);
     f.checkPageRestored();
     QVERIFY(f.page.Button11()->isEnabled() && f.page.Button12()->isEnabled());
