@@ -6,13 +6,14 @@
 
 #include "engine/container/container_kind.h"
 #include "engine/picture/picture_kinds.h"
+#include "job/run/recording_plan.h"
 #include "job/system/whole_number.h"
 
 namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kSearchDir };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -24,6 +25,7 @@ constexpr option kOptions[] = {
     {"quality", required_argument, nullptr, 'q'},
     {"soundtrack", required_argument, nullptr, 's'},
     {"project", required_argument, nullptr, kProject},
+    {"search-dir", required_argument, nullptr, kSearchDir},
     {"center", no_argument, nullptr, kCenter},
     {"scratch", no_argument, nullptr, kScratch},
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
@@ -48,6 +50,14 @@ std::string rejected(int argc, char** argv) {
   return optind - 1 < argc ? argv[optind - 1] : "";
 }
 
+// A number given on the command line must lie within what a recording takes.
+void checkRange(const char* option, const std::optional<int>& value, int min, int max) {
+  if (value && (*value < min || *value > max)) {
+    throw UsageError(std::string(option) + " must be " + std::to_string(min) + " to " + std::to_string(max) +
+                     ", not " + std::to_string(*value));
+  }
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -68,6 +78,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 'q': line.quality = wholeNumber("--quality", optarg); break;
       case 's': line.soundtrack = optarg; break;
       case kProject: line.project = optarg; break;
+      case kSearchDir: line.searchDirs.emplace_back(optarg); break;
       case kCenter: line.center = true; break;
       case kScratch: line.scratch = true; break;
       case kFitSoundtrack: line.fitSoundtrack = true; break;
@@ -97,6 +108,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (line.output.empty()) throw UsageError("no output file; name it with -o FILE");
     if (line.project.empty() && line.pictures.empty()) throw UsageError("no pictures to record");
   }
+  if (!line.searchDirs.empty() && line.project.empty()) {
+    throw UsageError("--search-dir goes with --project: it names where the project's moved pictures are looked for");
+  }
   if (line.format) {
     if (!line.listCompressors) {
       throw UsageError("--format goes with --list-compressors; the output's extension chooses the kind of file");
@@ -113,10 +127,12 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (line.fitSoundtrack && line.frameTimeMs) {
     throw UsageError("give either --frame-time or --fit-soundtrack, not both");
   }
-  if (line.threads && (*line.threads < 1 || *line.threads > kMaxThreads)) {
-    throw UsageError("--threads must be 1 to " + std::to_string(kMaxThreads) + ", not " +
-                     std::to_string(*line.threads));
-  }
+  const run::PlanLimits limits;
+  checkRange("--width", line.width, 1, limits.maxFrameSide);
+  checkRange("--height", line.height, 1, limits.maxFrameSide);
+  checkRange("--frame-time", line.frameTimeMs, 1, limits.maxFrameTimeMs);
+  checkRange("--quality", line.quality, 0, limits.maxQuality);
+  checkRange("--threads", line.threads, 1, kMaxThreads);
   if (line.compressor && line.compressor->size() > 4) {
     throw UsageError("--compressor takes a code of at most four characters, not \"" + *line.compressor + "\"");
   }
@@ -143,6 +159,8 @@ Numbers may be written in hexadecimal after "$" or "0x".
   -q, --quality N          0..10000 (default 9000)
   -s, --soundtrack FILE    soundtrack: .wav, .mp3, .flac, .ogg, .oga, .opus or .m4a
       --project JOB.mrv    take pictures and settings from a project; options override them
+      --search-dir DIR     with --project: look for pictures that are no longer where the project
+                           says in DIR (the same relative layout first, then by name); repeatable
       --center             centre each picture on black at its natural size instead of stretching
       --scratch            write through the scratch file and the save step instead of on the fly
       --fit-soundtrack     set the frame time so that the pictures end with the soundtrack

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace moravel::cli {
@@ -15,6 +16,7 @@ inline constexpr int kMaxThreads = 256;
 struct CommandLine {
   std::string output;
   std::string project;
+  std::vector<std::string> searchDirs;  // where a project's moved pictures are looked for
   std::vector<std::string> pictures;
   std::optional<int> width;
   std::optional<int> height;
@@ -34,9 +36,12 @@ struct CommandLine {
 };
 
 // A command line that cannot be carried out as written; the message says why.
+// The message ends "(see HINT)", HINT being the command that tells more.
 class UsageError : public std::runtime_error {
  public:
-  explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+  explicit UsageError(const std::string& message, std::string hint = "moravel-record --help")
+      : std::runtime_error(message), hint(std::move(hint)) {}
+  std::string hint;
 };
 
 CommandLine parseCommandLine(int argc, char** argv);

@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
   try {
     line = parseCommandLine(argc, argv);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "moravel-record: %s (see moravel-record --help)\n", e.what());
+    std::fprintf(stderr, "moravel-record: %s (see %s)\n", e.what(), e.hint.c_str());
     return kUsage;
   }
   if (line.help) {
@@ -45,5 +45,14 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QGuiApplication app(qtArgc, qtArgv);
-  return record(line);
+  const int status = record(line);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return status;
+#else
+  // The video is complete and closed, and its temporary files are gone, by now: what is left
+  // only gives memory back (Qt's fonts and plugins, the libraries' caches), which the end of
+  // the process does at once. Under the sanitizers the full end runs, so leaks are still seen.
+  std::fflush(nullptr);
+  std::_Exit(status);
+#endif
 }

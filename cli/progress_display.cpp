@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "cli/stop_signal.h"
+#include "job/run/recording_pace.h"
 
 namespace moravel::cli {
 
@@ -11,15 +13,24 @@ namespace {
 constexpr int kBarWidth = 24;
 }
 
-std::string formatDuration(double seconds) {
-  const long total = std::lround(std::max(0.0, seconds));
-  char text[32];
-  if (total >= 3600) {
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+std::string formatSize(std::uint64_t bytes) {
+  if (bytes < 1000) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  const char* const units[] = {"kB", "MB", "GB", "TB"};
+  double value = static_cast<double>(bytes) / 1000;
+  std::size_t unit = 0;
+  while (value >= 999.95 && unit + 1 < std::size(units)) {
+    value /= 1000;
+    ++unit;
   }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
   return text;
+}
+
+std::string recordingSummary(const std::string& target, int frames, std::int64_t frameTimeMs, std::uint64_t bytes) {
+  return "\"" + target + "\": " + std::to_string(frames) + (frames == 1 ? " frame, " : " frames, ") +
+         formatDuration(static_cast<double>(frames) * static_cast<double>(frameTimeMs) / 1000) + ", " +
+         formatSize(bytes);
 }
 
 ProgressDisplay::ProgressDisplay(std::FILE* out, bool enabled, std::string target)
@@ -44,13 +55,14 @@ void ProgressDisplay::draw(const std::string& line) {
 void ProgressDisplay::pictureAdded(int done, int total) {
   if (!enabled_ || !due(done == total)) return;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-  const double rate = elapsed > 0 ? done / elapsed : 0;
+  const run::Pace pace = run::paceOf(done, total, elapsed);
+  const double rate = pace.picturesPerSecond;
   const int filled = total > 0 ? static_cast<int>(static_cast<long long>(done) * kBarWidth / total) : kBarWidth;
   char line[160];
   std::snprintf(line, sizeof line, "[%s%s] %d/%d pictures  %.1f pictures/s  %s left",
                 std::string(static_cast<std::size_t>(filled), '#').c_str(),
                 std::string(static_cast<std::size_t>(kBarWidth - filled), '-').c_str(), done, total, rate,
-                rate > 0 ? formatDuration((total - done) / rate).c_str() : "?");
+                pace.secondsLeft ? formatDuration(*pace.secondsLeft).c_str() : "?");
   draw(line);
 }
 
@@ -64,6 +76,12 @@ void ProgressDisplay::saveProgress(int frames, int total) {
 }
 
 bool ProgressDisplay::stopRequested() { return cli::stopRequested(); }
+
+void ProgressDisplay::summarize(const std::string& line) {
+  if (!enabled_) return;
+  draw(line);
+  finish();
+}
 
 void ProgressDisplay::finish() {
   if (enabled_ && drawn_) {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "job/run/recording_pace.h"
 #include "job/run/target_recording.h"
 
 namespace moravel::cli {
@@ -22,6 +24,8 @@ class ProgressDisplay : public run::TargetObserver {
   bool stopRequested() override;
   // Ends the bar's line, so that messages start on a line of their own.
   void finish();
+  // Replaces the bar with one closing line (when the bar is shown at all).
+  void summarize(const std::string& line);
 
  private:
   void draw(const std::string& line);
@@ -35,7 +39,12 @@ class ProgressDisplay : public run::TargetObserver {
   std::chrono::steady_clock::time_point lastDraw_;
 };
 
-// "1:05" or "2:03:04".
-std::string formatDuration(double seconds);
+using run::formatDuration;
+
+// "812 bytes", "4.2 MB", "1.3 GB" (decimal units).
+std::string formatSize(std::uint64_t bytes);
+
+// The line a finished recording ends with: "out.avi": 24 frames, 0:24, 4.2 MB.
+std::string recordingSummary(const std::string& target, int frames, std::int64_t frameTimeMs, std::uint64_t bytes);
 
 }  // namespace moravel::cli

@@ -1,8 +1,10 @@
 #include "cli/recorder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -10,6 +12,7 @@
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
 #include "engine/composer/avi_composer.h"
+#include "job/project/moved_pictures.h"
 #include "job/project/project_file.h"
 #include "job/run/compressor_choices.h"
 #include "job/run/recording_plan.h"
@@ -41,6 +44,15 @@ run::RecordingPlan planFor(const CommandLine& line) {
   run::RecordingPlan plan;
   if (!line.project.empty()) {
     run::applyProject(plan, project::readProjectFile(line.project), line.project);
+    if (!line.searchDirs.empty()) {
+      const std::size_t missing = project::missingPictures(plan.job.pictures).size();
+      project::Relinking found = project::relinkMissingPictures(plan.job.pictures, line.searchDirs);
+      if (missing > 0) {
+        say("note: " + std::to_string(found.relinked) + " of the project's " + std::to_string(missing) +
+            " missing pictures found in the search folders");
+      }
+      plan.job.pictures = std::move(found.pictures);
+    }
   } else {
     plan.job.pictures = line.pictures;
   }
@@ -70,6 +82,30 @@ run::RecordingPlan planFor(const CommandLine& line) {
   return plan;
 }
 
+// A compressor named on the command line must be in the list of the output's kind (for AVI,
+// the list for the frame size and depth), in any letter case; the plan takes the list's
+// spelling. An output of no known kind is refused later, with the kinds there are.
+void resolveCompressorOption(run::RecordingPlan& plan, const CommandLine& line) {
+  const ContainerDescription* kind = containerForFile(line.output);
+  if (!line.compressor || kind == nullptr) return;
+  const auto choices = run::compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat, kind->kind);
+  if (const std::optional<std::string> code = run::compressorCodeMatching(choices, *line.compressor)) {
+    plan.compressor = *code;
+    return;
+  }
+  if (kind->kind == ContainerKind::Avi) {
+    const std::string width = std::to_string(plan.job.width), height = std::to_string(plan.job.height);
+    const std::string bits = std::to_string(bitsPerPixel(plan.pixelFormat));
+    throw UsageError("no compressor \"" + *line.compressor + "\" for AVI files of " + width + " x " + height +
+                         " pixels at " + bits + " bits",
+                     "moravel-record --list-compressors -W " + width + " -H " + height + " -d " + bits);
+  }
+  std::string format = kind->name;
+  for (char& c : format) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  throw UsageError("no compressor \"" + *line.compressor + "\" for " + kind->name + " files",
+                   "moravel-record --list-compressors --format " + format);
+}
+
 int listCompressors(const run::RecordingPlan& plan, const CommandLine& line) {
   const ContainerKind kind = line.format ? containerNamed(*line.format)->kind : plan.container;
   for (const run::CompressorChoice& entry :
@@ -97,6 +133,11 @@ int recordPlan(TAviComposer& writer, run::RecordingPlan plan) {
     say(e.what());
     return kFailed;
   }
+  if (!result.stopped) {
+    struct stat written {};
+    const std::uint64_t bytes = ::stat(output.c_str(), &written) == 0 ? static_cast<std::uint64_t>(written.st_size) : 0;
+    progress.summarize(recordingSummary(output, result.framesAdded, plan.job.frameTimeMs, bytes));
+  }
   progress.finish();
   for (const std::string& note : notes) say("note: " + note);
   if (!result.stopped) return kDone;
@@ -116,8 +157,12 @@ int record(const CommandLine& line) {
     run::RecordingPlan plan = planFor(line);
     run::checkPlan(plan, !line.listCompressors);
     if (line.listCompressors) return listCompressors(plan, line);
+    resolveCompressorOption(plan, line);
     TAviComposer writer;
     return recordPlan(writer, std::move(plan));
+  } catch (const UsageError& e) {
+    say(std::string(e.what()) + " (see " + e.hint + ")");
+    return kUsage;
   } catch (const std::exception& e) {
     say(e.what());
     return kFailed;

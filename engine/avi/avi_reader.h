@@ -20,6 +20,12 @@ HRESULT openMediaForReading(std::shared_ptr<ByteSource> source, PAVIFILE* out);
 // PCM audio stream (audio_decoder.h). REGDB_E_CLASSNOTREG when the bytes are no sound file we
 // know, AVIERR_BADFORMAT when it is damaged or undecodable (lastAudioDecodeReason says why).
 HRESULT openDecodedAudio(std::shared_ptr<ByteSource> source, PAVIFILE* out);
+// Whether path opens as openMediaForReading would open it, without decoding compressed sound
+// to its end (so a file damaged further on passes): the same result codes, and for
+// compressed sound the same lastAudioDecodeReason.
+HRESULT probeMediaForReading(const std::string& path);
+// The same check of compressed sound: its stream and decoder open.
+HRESULT probeDecodedAudio(std::shared_ptr<ByteSource> source);
 // Why the last openDecodedAudio, or read of such a stream, on this thread failed; empty when
 // the reason was not the decoder's.
 const std::string& lastAudioDecodeReason();

@@ -157,5 +157,8 @@ struct ICINFO {
 
 // Text of a result code as the writer's messages show it: eight upper-case hex digits.
 std::string hex8(HRESULT value);
+// What a result code means, in a few words ("the file cannot be opened"), for messages that
+// show the code.
+std::string resultReason(HRESULT value);
 
 }  // namespace moravel::avi

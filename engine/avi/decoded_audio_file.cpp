@@ -169,4 +169,17 @@ HRESULT openDecodedAudio(std::shared_ptr<ByteSource> source, PAVIFILE* out) {
   return AVIERR_OK;
 }
 
+HRESULT probeDecodedAudio(std::shared_ptr<ByteSource> source) {
+  g_lastReason.clear();
+  try {
+    const AudioDecoder decoder(std::move(source));
+  } catch (const AudioDecodeError& e) {
+    if (!e.notSound) g_lastReason = e.what();
+    return e.notSound ? REGDB_E_CLASSNOTREG : AVIERR_BADFORMAT;
+  } catch (const std::bad_alloc&) {
+    return AVIERR_MEMORY;
+  }
+  return AVIERR_OK;
+}
+
 }  // namespace moravel::avi

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/avi/audio_decoder.h"
+#include "engine/avi/avi_handles.h"
 #include "engine/avi/avi_reader.h"
 #include "engine/avi/read_core.h"
 #include "engine/base/riff_bytes.h"
@@ -96,6 +97,24 @@ HRESULT openMediaForReading(const std::string& path, PAVIFILE* out) {
   const HRESULT r = FileSource::open(path, src);
   if (r != AVIERR_OK) return r;
   return openMediaForReading(std::move(src), out);
+}
+
+HRESULT probeMediaForReading(const std::string& path) {
+  std::shared_ptr<ByteSource> src;
+  if (const HRESULT r = FileSource::open(path, src); r != AVIERR_OK) return r;
+  std::uint8_t head[4] = {};
+  const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(src->size(), 4));
+  if (have > 0 && !src->readAt(0, head, have)) return AVIERR_FILEREAD;
+  setAudioDecodeReason({});
+  if (have == 4 && std::equal(head, head + 4, "RIFF")) {
+    // A RIFF file is opened whole: only its chunk table is read.
+    PAVIFILE file = nullptr;
+    const HRESULT r = openMediaForReading(std::move(src), &file);
+    const FileHandle opened(file);
+    return r;
+  }
+  if (have == 0) return AVIERR_BADFORMAT;
+  return probeDecodedAudio(std::move(src));
 }
 
 HRESULT openMediaForReading(std::shared_ptr<ByteSource> source, PAVIFILE* out) {

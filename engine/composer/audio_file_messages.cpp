@@ -15,7 +15,7 @@ std::string audioFileFailureText(avi::HRESULT code) {
     case avi::AVIERR_FILEOPEN:
       return "A disk error occurred while opening the audio file.";
     default:
-      return "Unknown error opening audio file";
+      return "Unknown error opening audio file: $" + avi::hex8(code) + ": " + avi::resultReason(code);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,7 @@ std::string defaultScratchFileName() {
 }
 
 [[noreturn]] void raiseWriteFailure(avi::HRESULT code) {
-  throw EngineError("Unable to write output file. Error " + avi::hex8(code));
+  throw EngineError("Unable to write output file. Error " + avi::hex8(code) + ": " + avi::resultReason(code));
 }
 
 }  // namespace
@@ -74,9 +75,15 @@ void TAviComposer::BeginVideo() {
                       " file might be in use. Try to close the folder if it's open in Explorer");
   }
   avi::PAVIFILE file = nullptr;
+  errno = 0;
   const avi::HRESULT opened = avi::AVIFileOpenA(&file, path, avi::OF_CREATE | avi::OF_WRITE);
   if (opened != avi::AVIERR_OK) {
-    throw EngineError("Failed to create AVI video file. Err: $" + avi::hex8(opened));
+    // The system's reason when it gave one (a read-only disk, a missing folder, no rights).
+    const int error = errno;
+    if (opened == avi::AVIERR_FILEOPEN && error != 0) {
+      throw EngineError("Cannot create \"" + path + "\": " + std::strerror(error));
+    }
+    throw EngineError("Failed to create AVI video file. Err: $" + avi::hex8(opened) + ": " + avi::resultReason(opened));
   }
   AviFile_.reset(file);
   openFileName_ = path;
@@ -103,7 +110,8 @@ void TAviComposer::BeginVideo() {
 
 void TAviComposer::PrepareVideoFormat(const DibFrame& bitmap) {
   if (!bitmap.isValid()) {
-    throw EngineError("Failed to retrieve bitmap header and pixels. Err: " + std::to_string(kInvalidParameter));
+    throw EngineError("Failed to retrieve bitmap header and pixels. Err: " + std::to_string(kInvalidParameter) +
+                      ": the frame holds no usable bitmap");
   }
   // A frame whose pixels do not fit one stream sample cannot be described.
   if (bitmap.imageSize() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
@@ -150,7 +158,8 @@ void TAviComposer::AddBitmapFrame(const DibFrame& bitmap, bool keyFrame) {
   if (!Initialized_) throw EngineError("Video must be initialized.");
   if (FramesWritten_ == 0) PrepareVideoFormat(bitmap);
   if (!bitmap.isValid()) {
-    throw EngineError("Failed to retrieve bitmap header and pixels. Err: " + std::to_string(kInvalidParameter));
+    throw EngineError("Failed to retrieve bitmap header and pixels. Err: " + std::to_string(kInvalidParameter) +
+                      ": the frame holds no usable bitmap");
   }
   // Every sample of the stream must match the format its first frame fixed; a frame of
   // another size or depth would make the rest of the video undecodable.
@@ -174,7 +183,7 @@ void TAviComposer::AddBitmapFrame(const DibFrame& bitmap, bool keyFrame) {
   }
   if (written != avi::AVIERR_OK) {
     noteOpenFileFailure();
-    throw EngineError("Failed to add Frame. Err: " + avi::hex8(written));
+    throw EngineError("Failed to add Frame. Err: " + avi::hex8(written) + ": " + avi::resultReason(written));
   }
   ++FramesWritten_;
   if (OnProgress && FramesWritten_ % kProgressStep == 0) OnProgress(*this, FramesWritten_, Aborted_);

@@ -1,6 +1,7 @@
 #include "engine/composer/soundtrack_merge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,9 +31,18 @@ std::string sourcePosition(const std::source_location& where) {
   return " (" + file + ", line " + std::to_string(where.line()) + ")";
 }
 
-void check(avi::HRESULT result, const char* text,
+// Fails with text, the code and what it means; systemError, when not 0, is the system's
+// reason for a file that cannot be opened.
+void check(avi::HRESULT result, const char* text, int systemError,
            const std::source_location where = std::source_location::current()) {
-  if (result != avi::AVIERR_OK) throw AssertionFailure(text + avi::hex8(result) + sourcePosition(where));
+  if (result == avi::AVIERR_OK) return;
+  const std::string reason = result == avi::AVIERR_FILEOPEN && systemError != 0 ? std::strerror(systemError)
+                                                                                 : avi::resultReason(result);
+  throw AssertionFailure(text + avi::hex8(result) + ": " + reason + sourcePosition(where));
+}
+
+void check(avi::HRESULT result, const char* text, const std::source_location where = std::source_location::current()) {
+  check(result, text, 0, where);
 }
 
 struct Clip {
@@ -45,12 +55,14 @@ struct Clip {
 
 void openClip(const std::string& path, Clip& clip) {
   avi::PAVIFILE file = nullptr;
+  errno = 0;
   const avi::HRESULT opened = avi::AVIFileOpenA(&file, path, avi::OF_READ);
+  const int openError = errno;
   // Compressed sound that does not decode: the decoder's reason, with the file's name.
   if (opened != avi::AVIERR_OK && !avi::lastAudioDecodeReason().empty()) {
     throw EngineError(undecodableSoundtrackText(path, avi::lastAudioDecodeReason()));
   }
-  check(opened, "FileOpen failed. Err: $");
+  check(opened, "FileOpen failed. Err: $", openError);
   clip.file.reset(file);
   avi::PAVISTREAM stream = nullptr;
   check(avi::AVIFileGetStream(file, &stream, avi::streamtypeAUDIO, 0), "GetStream failed. Err: $");

@@ -65,6 +65,18 @@ const PictureKind& contentKind(const std::uint8_t* data, std::size_t size, const
   return *sniffed;
 }
 
+// Kinds whose files may start without a signature sniffPictureKind knows: an icon, a plain
+// metafile without its placeable header, and an ISO media file whose brands we do not list
+// (libheif may still read it).
+bool mayBeUnsigned(const PictureKind& kind, const std::vector<std::uint8_t>& head) {
+  const std::string name = kind.name;
+  const auto at = [&head](std::size_t i) { return i < head.size() ? head[i] : -1; };
+  if (name == "ICO") return at(0) == 0 && at(1) == 0 && (at(2) == 1 || at(2) == 2) && at(3) == 0;
+  if (name == "WMF") return (at(0) == 1 || at(0) == 2) && at(1) == 0 && at(2) == 9 && at(3) == 0;
+  if (name == "HEIF" || name == "AVIF") return head.size() >= 8 && std::memcmp(head.data() + 4, "ftyp", 4) == 0;
+  return false;
+}
+
 }  // namespace
 
 void failPicture(const std::string& name, const std::string& reason) {
@@ -91,6 +103,23 @@ std::unique_ptr<Picture> Picture::load(const std::string& path) {
   }
   readInto(file.fd.get(), bytes, needed, path);
   return loadFromMemory(std::move(bytes), path);
+}
+
+void Picture::checkFile(const std::string& path) {
+  const PictureKind& kind = pictureKind(path);
+  const RegularFile file = openRegularFile(path);
+  if (file.fd.get() < 0) {
+    failPicture(path, file.error == ENOENT ? std::string("the file does not exist")
+                                           : "the file cannot be read (" + file.reason() + ")");
+  }
+  if (file.size > static_cast<std::uint64_t>(kMaxFileBytes)) failPicture(path, "the file is too large for a picture");
+  std::vector<std::uint8_t> head;
+  readInto(file.fd.get(), head, std::min<std::uint64_t>(file.size, 64), path);
+  if (head.empty()) failPicture(path, "the file is empty");
+  contentKind(head.data(), head.size(), kind, path);  // a metafile under another name
+  if (sniffPictureKind(head.data(), head.size()) == nullptr && !mayBeUnsigned(kind, head)) {
+    failPicture(path, std::string("the file holds no ") + kind.name + " picture: its first bytes match no kind of picture we read");
+  }
 }
 
 std::unique_ptr<Picture> Picture::loadFromMemory(std::vector<std::uint8_t> bytes,

@@ -26,6 +26,11 @@ class Picture {
   // first bytes say too little. Throws EngineError naming the file and the reason (unknown
   // extension, unreadable file, content that is not a picture we can read).
   static std::unique_ptr<Picture> load(const std::string& path);
+  // A quick look before a recording, reading only the file's first bytes: throws EngineError
+  // as load would for a kind we do not read, a file that cannot be read, is empty or too
+  // large, or whose first bytes show no picture of its kind. A file that passes may still
+  // turn out damaged when it is loaded.
+  static void checkFile(const std::string& path);
   // The same from bytes already in memory; name supplies the extension and the name that
   // messages show.
   static std::unique_ptr<Picture> loadFromMemory(std::vector<std::uint8_t> bytes,

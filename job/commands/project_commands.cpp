@@ -10,6 +10,7 @@
 #include "job/desktop/messages.h"
 #include "job/pages/audio_page.h"
 #include "job/pages/pictures_page.h"
+#include "job/project/moved_pictures.h"
 #include "job/project/project_file.h"
 #include "job/run/recording_plan.h"
 
@@ -173,8 +174,54 @@ void ProjectCommands::finishOpening() {
   openingPictures_.clear();
   window_.mainWindow.unsetCursor();
   window_.statusPanel.clear();
+  if (offerToFindMovedPictures()) return;
   desktop_.message(&window_.mainWindow, QStringLiteral("Information"),
                    tr("Проект \"%1\" успешно загружен!").arg(openingName_), MessageKind::Information);
+}
+
+bool ProjectCommands::offerToFindMovedPictures() {
+  std::vector<std::string> pictures;
+  for (const QString& picture : window_.pictures.pictures()) pictures.push_back(picture.toStdString());
+  const std::size_t missing = project::missingPictures(pictures).size();
+  if (missing == 0) return false;
+  QWidget* owner = &window_.mainWindow;
+  const MessageAnswer answer = desktop_.message(
+      owner, applicationTitle(),
+      tr("Проект \"%1\" загружен, но %2 из %3 картинок нет там, где он их указывает (папку переместили или "
+         "скопировали?).\nПоискать их в другой папке?")
+          .arg(openingName_)
+          .arg(missing)
+          .arg(pictures.size()),
+      MessageKind::Question);
+  if (answer != MessageAnswer::Yes) return true;
+  FileDialogRequest request;
+  request.mode = FileDialogRequest::Mode::Folder;
+  request.caption = tr("Папка с картинками проекта");
+  request.folderKind = QStringLiteral("pictures");
+  const QStringList chosen = desktop_.chooseFiles(owner, request);
+  if (chosen.isEmpty() || chosen.front().isEmpty()) return true;
+
+  const project::Relinking found = project::relinkMissingPictures(pictures, {chosen.front().toStdString()});
+  if (found.relinked > 0) {
+    QStringList relinked;
+    for (const std::string& picture : found.pictures) relinked.append(QString::fromStdString(picture));
+    window_.pictures.setPictures(relinked);
+  }
+  QString text = tr("Найдено картинок: %1 из %2.").arg(found.relinked).arg(missing);
+  if (!found.stillMissing.empty()) {
+    // As many names as the check before recording shows, then how many more.
+    constexpr std::size_t kShown = 20;
+    text += QLatin1Char('\n') + tr("Не найдены:");
+    for (std::size_t i = 0; i < found.stillMissing.size() && i < kShown; ++i) {
+      text += QLatin1Char('\n') + QString::fromStdString(found.stillMissing[i]);
+    }
+    if (found.stillMissing.size() > kShown) {
+      text += QLatin1Char('\n') + tr("... и ещё %1").arg(found.stillMissing.size() - kShown);
+    }
+  }
+  desktop_.message(owner, applicationTitle(), text,
+                   found.stillMissing.empty() ? MessageKind::Information : MessageKind::Warning);
+  return true;
 }
 
 }  // namespace moravel

@@ -69,6 +69,9 @@ class ProjectCommands final : public QObject {
   void setProjectPath(const QString& path);
   void takeEntries();
   void finishOpening();
+  // Offers to look for the opened project's missing pictures in a folder the user chooses,
+  // relinks those found and lists those that stay missing. Returns whether any was missing.
+  bool offerToFindMovedPictures();
 
   Desktop& desktop_;
   Window window_;

@@ -26,7 +26,7 @@ enum class MessageKind {
 enum class MessageAnswer { Ok, Yes, No, Save, Discard, Cancel };
 
 struct FileDialogRequest {
-  enum class Mode { OpenOne, OpenMany, Save };
+  enum class Mode { OpenOne, OpenMany, Save, Folder };  // Folder: one existing folder
   Mode mode = Mode::OpenOne;
   QString caption;
   QStringList filters;        // Qt form, "Avi-Files (*.avi)"

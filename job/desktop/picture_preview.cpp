@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPixmap>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -9,12 +10,13 @@
 #include <new>
 
 #include "engine/picture/picture.h"
+#include "engine/render/picture_frame.h"
 
 namespace moravel {
 
 namespace {
 
-// Behind the picture: shows where a transparent icon or metafile leaves the frame untouched.
+// Around the picture, where it does not fill the pane.
 constexpr QRgb kBackground = 0xffc8c8c8;
 
 // The message with a line-break chance after every path separator, so that a long path
@@ -96,7 +98,10 @@ void PicturePreview::loadPending() noexcept {
     const QSize natural(picture->width(), picture->height());
     const QSize size = fitted(natural, area);
     const QPoint corner((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
-    picture->draw(canvas, QRect(corner, size));
+    // Drawn as a stretched recording draws it into a frame of this size (transparent parts
+    // on white), then set into the pane.
+    const QImage frame = renderPicture(*picture, size.width(), size.height(), true);
+    QPainter(&canvas).drawImage(corner, frame);
     canvas.setDevicePixelRatio(ratio);
     showPicture(path, canvas, natural);
     return;

@@ -1,6 +1,7 @@
 // The preview pane of the picture-open dialog: the file under the cursor loaded and drawn by
 // the engine, exactly as a recording will see it (metafiles, EXIF rotation), shrunk to fit
-// with its aspect ratio kept, on a neutral background, and captioned with its natural size.
+// with its aspect ratio kept (transparent parts on white, as a stretched recording draws them),
+// on a neutral background, and captioned with its natural size.
 // A file the engine refuses shows the reason instead; a folder or nothing leaves it empty.
 #pragma once
 

@@ -79,7 +79,11 @@ QStringList QtDesktop::chooseFiles(QWidget* owner, const FileDialogRequest& requ
   if (!request.folderKind.isEmpty()) dialog.setDirectory(RememberedFolders::folderFor(request.folderKind));
   if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
   using Mode = FileDialogRequest::Mode;
-  if (request.mode == Mode::Save) {
+  if (request.mode == Mode::Folder) {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  } else if (request.mode == Mode::Save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);

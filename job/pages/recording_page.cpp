@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
@@ -16,7 +17,9 @@
 #include "engine/container/container_kind.h"
 #include "job/desktop/desktop.h"
 #include "job/desktop/messages.h"
+#include "job/desktop/sleep_inhibitor.h"
 #include "job/pages/audio_page.h"
+#include "job/run/recording_pace.h"
 #include "job/run/target_recording.h"
 
 namespace moravel {
@@ -57,11 +60,19 @@ QString filterOf(const ContainerDescription& kind) {
 // events run after each one, so the window stays usable and a stop can be asked for.
 class RecordingPage::RunObserver final : public run::TargetObserver {
  public:
-  explicit RunObserver(RecordingPage& page) : page_(page) {}
+  explicit RunObserver(RecordingPage& page) : page_(page) { clock_.start(); }
 
   void recordingInto(const std::string& temporaryPath) override { page_.temporaryFile_ = temporaryPath; }
   void pictureAdded(int done, int total) override {
-    page_.setStatus(RecordingPage::tr("Добавление кадров... %1/%2").arg(done).arg(total), false);
+    // As the command line shows it: pictures per second and the time left at that pace.
+    const run::Pace pace = run::paceOf(done, total, static_cast<double>(clock_.nsecsElapsed()) / 1e9);
+    QString status = RecordingPage::tr("Добавление кадров... %1/%2").arg(done).arg(total);
+    if (pace.secondsLeft) {
+      status += RecordingPage::tr(", %1 картинок/с, осталось %2")
+                    .arg(pace.picturesPerSecond, 0, 'f', 1)
+                    .arg(QString::fromStdString(run::formatDuration(*pace.secondsLeft)));
+    }
+    page_.setStatus(status, false);
     page_.ProgressBar1_->setValue(std::min(done, page_.ProgressBar1_->maximum()));
     QCoreApplication::processEvents();
   }
@@ -75,6 +86,7 @@ class RecordingPage::RunObserver final : public run::TargetObserver {
 
  private:
   RecordingPage& page_;
+  QElapsedTimer clock_;
 };
 
 RecordingPage::RecordingPage(QWidget* parent, Desktop& desktop, Job job)
@@ -181,6 +193,8 @@ void RecordingPage::record() {
   setStatus(tr("Инициализация видео..."), true);
 
   RunObserver observer(*this);
+  // The desktop stays awake until the run ends, however it ends.
+  const SleepInhibitor awake(tr("Идёт запись видео"));
   std::vector<std::string> notes;
   const run::RunResult result = run::recordToTarget(job_.writer, plan, observer, notes);
   temporaryFile_.clear();

@@ -1,5 +1,7 @@
 #include "job/run/compressor_choices.h"
 
+#include <QString>
+
 #include "engine/composer/avi_composer.h"
 
 namespace moravel::run {
@@ -42,6 +44,18 @@ std::optional<std::int32_t> compressorPositionOf(const std::vector<CompressorCho
   if (code.empty()) return 0;
   for (std::size_t i = 0; i < choices.size(); ++i) {
     if (choices[i].code == code) return static_cast<std::int32_t>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> compressorCodeMatching(const std::vector<CompressorChoice>& choices, const std::string& code) {
+  if (code.empty()) return std::string();
+  if (compressorPositionOf(choices, code)) return code;
+  const QString wanted = QString::fromStdString(code);
+  for (const CompressorChoice& choice : choices) {
+    if (!choice.code.empty() && wanted.compare(QString::fromStdString(choice.code), Qt::CaseInsensitive) == 0) {
+      return choice.code;
+    }
   }
   return std::nullopt;
 }

@@ -33,4 +33,8 @@ std::string compressorCodeAt(const std::vector<CompressorChoice>& choices, std::
 // kind's default first in its list), nothing when the list lacks it.
 std::optional<std::int32_t> compressorPositionOf(const std::vector<CompressorChoice>& choices, const std::string& code);
 
+// The code of the entry that code names, in any letter case ("mjpg" gives "MJPG"; an entry
+// spelt exactly as given comes first); empty for an empty code; nothing when the list lacks it.
+std::optional<std::string> compressorCodeMatching(const std::vector<CompressorChoice>& choices, const std::string& code);
+
 }  // namespace moravel::run

@@ -8,8 +8,9 @@
 
 namespace moravel::run {
 
-// Every picture and the soundtrack must be a readable regular file, the target must not be
-// one of them, and the target's folder must be one we can write into. Throws RecordingError
+// Every picture and the soundtrack must be a readable regular file of a kind we read whose
+// first bytes (for compressed sound: its stream and decoder) show nothing wrong, the target
+// must not be one of them, and the target's folder must be one we can write into. Throws RecordingError
 // with one line per file that fails (the file and the reason), at most maxLines of them and
 // then a line saying how many more there are.
 void checkInputFiles(const RecordingJob& job, std::size_t maxLines = 20);

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +20,6 @@ namespace {
 struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
-
-// False only when the process is surely gone. A process of another user still counts as
-// alive; so does one in the instant between its writer creating a file and locking it.
-bool processAlive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
 
 // Removes path when it is a regular file of ours that nobody holds locked. The lock is taken
 // without waiting, and the name checked to still be that file before it goes.
@@ -45,12 +40,14 @@ std::vector<std::string> removeLeftovers(const std::string& folder) noexcept {
     const std::string prefix = folder.empty() ? std::string() : (folder.back() == '/' ? folder : folder + "/");
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
     if (!dir) return removed;
-    std::vector<std::string> dead;
+    std::vector<std::string> candidates;
     while (const dirent* entry = ::readdir(dir.get())) {
       const std::optional<TemporaryName> name = parseTemporaryFileName(entry->d_name);
-      if (name && !processAlive(name->pid)) dead.push_back(entry->d_name);
+      // The process id in the name decides nothing: after a crash it may belong to another
+      // process by now. The lock alone tells a live recording.
+      if (name) candidates.push_back(entry->d_name);
     }
-    for (const std::string& name : dead) {
+    for (const std::string& name : candidates) {
       if (removeUnheld(prefix + name)) removed.push_back(prefix + name);
     }
   } catch (...) {

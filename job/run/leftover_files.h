@@ -8,8 +8,9 @@
 
 namespace moravel::run {
 
-// Removes from folder the temporary files of recordings (parseTemporaryFileName) whose
-// process is gone and which no one holds locked. Anything else, and everything of another
+// Removes from folder the temporary files of recordings (parseTemporaryFileName) that no
+// one holds locked, whatever process their names give (a crashed recorder's id may belong to
+// another process by now). Anything else, and everything of another
 // user, stays. Never throws; returns the paths removed.
 std::vector<std::string> removeLeftovers(const std::string& folder) noexcept;
 

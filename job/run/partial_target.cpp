@@ -18,6 +18,16 @@ namespace {
 
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kTokenLetters = 10;
+// Tries at making a temporary file that a sweep took from under us, before giving up.
+constexpr int kCreateAttempts = 8;
+
+// True when path names the file open at fd.
+bool stillNamed(const std::string& path, int fd) {
+  struct stat named {}, opened {};
+  errno = 0;
+  return ::lstat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}
 
 const char* markOf(TemporaryRole role) { return role == TemporaryRole::Part ? ".part" : ".scratch"; }
 
@@ -73,6 +83,10 @@ std::optional<TemporaryName> parseWithEnding(const std::string& fileName, const 
   throw RecordingError("Cannot write \"" + shownAs + "\": " + std::strerror(error));
 }
 
+[[noreturn]] void failCreating(const std::string& shownAs, int error) {
+  throw RecordingError("Cannot create \"" + shownAs + "\": " + std::strerror(error));
+}
+
 }  // namespace
 
 std::string temporaryFileName(const std::string& targetName, long pid, const std::string& token, TemporaryRole role) {
@@ -100,16 +114,22 @@ TemporaryFile::TemporaryFile(const std::string& folder, const std::string& targe
     : fd_(-1) {
   const std::filesystem::path base(folder);
   const long pid = ::getpid();
-  FileDescriptor fd(createUniqueFile(
-      [&](const std::string& token) { return (base / temporaryFileName(targetName, pid, token, role)).string(); },
-      0666, path_));
-  if (fd.get() < 0) failWriting(shownAs, errno);
-  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::unlink(path_.c_str());
-    failWriting(shownAs, error);
+  // Another recording's sweep decides by the lock alone, so it may take a file in the
+  // instant between its making and its locking, and remove it: then the lock fails, or
+  // holds a file no longer under its name. Either way a new name is made.
+  for (int attempt = 0;; ++attempt) {
+    FileDescriptor fd(createUniqueFile(
+        [&](const std::string& token) { return (base / temporaryFileName(targetName, pid, token, role)).string(); },
+        0666, path_));
+    if (fd.get() < 0) failCreating(shownAs, errno);
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && stillNamed(path_, fd.get())) {
+      fd_ = std::move(fd);
+      break;
+    }
+    const int error = errno == 0 ? EAGAIN : errno;
+    unlinkIfSame(path_, fd.get());
+    if (attempt == kCreateAttempts) failWriting(shownAs, error);
   }
-  fd_ = std::move(fd);
   reservation_.emplace(path_, fd_.get());
 }
 

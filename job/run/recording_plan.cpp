@@ -53,7 +53,7 @@ void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits
   checkRange("The frame width", plan.job.width, 1, limits.maxFrameSide);
   checkRange("The frame height", plan.job.height, 1, limits.maxFrameSide);
   checkRange("The frame time", plan.job.frameTimeMs, 1, limits.maxFrameTimeMs);
-  checkRange("The quality", plan.quality, 0, 10000);
+  checkRange("The quality", plan.quality, 0, limits.maxQuality);
   if (bitsPerPixel(plan.pixelFormat) == 0) throw RecordingError("The pixel depth is not one of 1, 4, 8, 24 and 32 bits");
   if (requirePictures && plan.job.pictures.empty()) throw RecordingError("There are no pictures to record");
 }

@@ -24,6 +24,7 @@ namespace moravel::run {
 struct PlanLimits {
   std::int32_t maxFrameSide = 8192;            // width and height, pixels
   std::int32_t maxFrameTimeMs = 24 * 3600 * 1000;  // one day per picture
+  std::int32_t maxQuality = 10000;
 };
 
 struct RecordingPlan {

@@ -176,6 +176,28 @@
         <source>Проект &quot;%1&quot; успешно загружен!</source>
         <translation>The project &quot;%1&quot; was loaded successfully!</translation>
     </message>
+    <message>
+        <source>Проект &quot;%1&quot; загружен, но %2 из %3 картинок нет там, где он их указывает (папку переместили или скопировали?).
+Поискать их в другой папке?</source>
+        <translation>Project &quot;%1&quot; is open, but %2 of its %3 pictures are not where it says (was the folder moved or copied?).
+Look for them in another folder?</translation>
+    </message>
+    <message>
+        <source>Папка с картинками проекта</source>
+        <translation>Folder with the project&apos;s pictures</translation>
+    </message>
+    <message>
+        <source>Найдено картинок: %1 из %2.</source>
+        <translation>Pictures found: %1 of %2.</translation>
+    </message>
+    <message>
+        <source>Не найдены:</source>
+        <translation>Not found:</translation>
+    </message>
+    <message>
+        <source>... и ещё %1</source>
+        <translation>... and %1 more</translation>
+    </message>
 </context>
 <context>
     <name>moravel::QtDesktop</name>
@@ -269,6 +291,14 @@
     <message>
         <source>Остановить запись?</source>
         <translation>Stop recording?</translation>
+    </message>
+    <message>
+        <source>, %1 картинок/с, осталось %2</source>
+        <translation>, %1 pictures/s, %2 left</translation>
+    </message>
+    <message>
+        <source>Идёт запись видео</source>
+        <translation>Recording a video</translation>
     </message>
 </context>
 <context>

@@ -59,5 +59,23 @@ TEST(RecorderDiskFull, NamesTheTargetAndKeepsWhatWasThere) {
   }
 }
 
+// A target that cannot be made says so with the system's reason, in every mode and kind.
+TEST(RecorderDiskFull, ATargetOnAReadOnlyDiskNamesTheReason) {
+  const std::string pictures = testing::scratchDir("cli_read_only_pictures");
+  const std::string picture = solidPicture(pictures + "/p.bmp", "teal", 64, 48);
+  testing::SmallDisk disk("cli_read_only", "1m");
+  if (!disk.mounted()) GTEST_SKIP() << disk.reason();
+  ASSERT_TRUE(disk.makeReadOnly());
+  for (const auto& [name, mode] : {std::pair{"clip.avi", ""}, std::pair{"clip.avi", "--scratch"},
+                                   std::pair{"clip.mp4", ""}}) {
+    const std::string target = disk.path() + "/" + name;
+    std::vector<std::string> args = {"-o", target, "-W", "64", "-H", "48", picture};
+    if (*mode != 0) args.push_back(mode);
+    const ProcessResult r = record(args);
+    EXPECT_EQ(r.exitCode, 1) << name << " " << mode;
+    EXPECT_EQ(r.err, "moravel-record: Cannot create \"" + target + "\": Read-only file system\n") << mode;
+  }
+}
+
 }  // namespace
 }  // namespace moravel

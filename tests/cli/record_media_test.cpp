@@ -77,8 +77,10 @@ TEST(RecorderMedia, ANameOfNoKnownKindIsRefusedWithTheList) {
   EXPECT_EQ(odd.exitCode, 1);
   EXPECT_NE(odd.err.find("even frame width and height"), std::string::npos) << odd.err;
   const ProcessResult wrong = record({"-o", dir + "/vp9.mp4", "-c", "VP90", picture});
-  EXPECT_EQ(wrong.exitCode, 1);
-  EXPECT_NE(wrong.err.find("MP4 files take the compressors H264, HEVC"), std::string::npos) << wrong.err;
+  EXPECT_EQ(wrong.exitCode, 2);
+  EXPECT_NE(wrong.err.find("no compressor \"VP90\" for MP4 files (see moravel-record --list-compressors --format mp4)"),
+            std::string::npos)
+      << wrong.err;
 }
 
 // --list-compressors prints the list of the kind --format names; the codes are what -c takes.

@@ -117,6 +117,74 @@ TEST(Recorder, ListsCompressorsAndRecordsUncompressedBeyondTheList) {
 
 }
 
+// A project whose pictures were moved records them from the folders --search-dir names; what
+// stays missing is named as any missing picture is.
+TEST(Recorder, FindsAProjectsMovedPicturesInTheSearchFolders) {
+  const std::string dir = testing::scratchDir("cli_moved");
+  fs::create_directories(dir + "/old/day1");
+  project::ProjectFile job;
+  job.pictures = {solidPicture(dir + "/old/day1/p.bmp", "red", 32, 24),
+                  solidPicture(dir + "/old/p.bmp", "blue", 32, 24), dir + "/old/gone.bmp"};
+  job.width = 32;
+  job.height = 24;
+  project::saveProjectFile(dir + "/job.mrv", job);
+  fs::rename(dir + "/old", dir + "/moved");
+
+  const ProcessResult before = record({"-o", dir + "/out.avi", "--project", dir + "/job.mrv"});
+  EXPECT_EQ(before.exitCode, 1);
+  EXPECT_NE(before.err.find(dir + "/old/day1/p.bmp"), std::string::npos) << before.err;
+  EXPECT_NE(before.err.find(dir + "/old/p.bmp"), std::string::npos) << before.err;
+
+  fs::copy_file(dir + "/moved/p.bmp", dir + "/moved/day1/gone.bmp");
+  const ProcessResult after = record({"-o", dir + "/out.avi", "--project", dir + "/job.mrv", "--search-dir",
+                                      dir + "/nothing", "--search-dir", dir + "/moved"});
+  ASSERT_EQ(after.exitCode, 0) << after.err;
+  EXPECT_EQ(after.err, "moravel-record: note: 3 of the project's 3 missing pictures found in the search folders\n");
+  const auto frames = testing::decodeVideoFrames(dir + "/out.avi", "rgb24", 32, 24);
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(rgbAt(frames[0], 32, 16, 12), (std::array<int, 3>{255, 0, 0}));  // day1/p.bmp by its layout
+  EXPECT_EQ(rgbAt(frames[1], 32, 16, 12), (std::array<int, 3>{0, 0, 255}));
+
+  const ProcessResult alone = record({"-o", dir + "/out.avi", "--search-dir", dir, dir + "/moved/p.bmp"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_NE(alone.err.find("--search-dir goes with --project"), std::string::npos) << alone.err;
+}
+
+// Codes are taken in any letter case and recorded as the list spells them.
+TEST(Recorder, TakesCompressorCodesInAnyLetterCase) {
+  const std::string dir = testing::scratchDir("cli_code_case");
+  const std::string red = solidPicture(dir + "/red.bmp", "red", 64, 48);
+  const struct {
+    std::string code;
+    std::string file;
+    std::string decodedAs;
+  } rows[] = {{"mjpg", "m.avi", "mjpeg"}, {"Cvid", "c.avi", "cinepak"}, {"hevc", "h.mkv", "hevc"}};
+  for (const auto& row : rows) {
+    const ProcessResult r = record({"-o", dir + "/" + row.file, "-W", "64", "-H", "48", "-d", "24", "-c", row.code, red});
+    ASSERT_EQ(r.exitCode, 0) << row.code << ": " << r.err;
+    EXPECT_EQ(testing::probeStreams(dir + "/" + row.file).at(0).at("codec_name"), row.decodedAs) << row.code;
+  }
+}
+
+// On a terminal the progress bar gives way to one line: the file, its frames, length and size.
+TEST(Recorder, EndsWithOneSummaryLineOnATerminal) {
+  const std::string dir = testing::scratchDir("cli_summary");
+  const std::string red = solidPicture(dir + "/red.bmp", "red", 64, 48);
+  const std::string out = dir + "/out.avi";
+  testing::TerminalProcess recorder({kRecorder, "-o", out, "-W", "64", "-H", "48", "-t", "500", red, red, red});
+  ASSERT_TRUE(recorder.started());
+  const ProcessResult r = recorder.finish(60000);
+  ASSERT_EQ(r.exitCode, 0) << r.out;
+  // The terminal shows the last thing drawn over the bar's line, then the line's end.
+  std::string shown = r.out;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+  shown = shown.substr(shown.rfind('\r') + 1);
+  char size[32];
+  std::snprintf(size, sizeof size, "%.1f kB", static_cast<double>(fs::file_size(out)) / 1000);
+  EXPECT_EQ(shown, "\"" + out + "\": 3 frames, 0:02, " + size + "\033[K") << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+}
+
 TEST(Recorder, RefusesBadInputWithOneLineNamingTheCause) {
   const std::string dir = testing::scratchDir("cli_bad");
   const std::string red = solidPicture(dir + "/red.bmp", "red", 16, 16);
@@ -142,15 +210,22 @@ TEST(Recorder, RefusesBadInputWithOneLineNamingTheCause) {
       {{"-o", out, "--threads", "0", red}, 2, "--threads must be 1 to 256, not 0"},
       {{"-o", out, "--threads", "257", red}, 2, "--threads must be 1 to 256, not 257"},
       {{"-o", out, "--project", dir + "/job.mrv", red}, 2, "not both"},
-      {{"-o", out, "-W", "0", red}, 1, "frame width 0 is out of range"},
-      {{"-o", out, "-t", "-5", red}, 1, "frame time -5 is out of range"},
-      {{"-o", out, "-q", "10001", red}, 1, "quality 10001 is out of range"},
+      {{"-o", out, "-W", "0", red}, 2, "--width must be 1 to 8192, not 0 (see moravel-record --help)"},
+      {{"-o", out, "-H", "8193", red}, 2, "--height must be 1 to 8192, not 8193"},
+      {{"-o", out, "-t", "0", red}, 2, "--frame-time must be 1 to 86400000, not 0"},
+      {{"-o", out, "-t", "-5", red}, 2, "--frame-time must be 1 to 86400000, not -5"},
+      {{"-o", out, "-q", "20000", red}, 2, "--quality must be 0 to 10000, not 20000"},
+      {{"-o", out, "-d", "7", red}, 2, "--depth must be 1, 4, 8, 24 or 32, not 7"},
+      {{"-o", out, "-c", "XXXX", red}, 2,
+       "no compressor \"XXXX\" for AVI files of 800 x 600 pixels at 32 bits (see moravel-record "
+       "--list-compressors -W 800 -H 600 -d 32)"},
+      {{"-o", dir + "/out.webm", "-c", "h264", red}, 2,
+       "no compressor \"h264\" for WebM files (see moravel-record --list-compressors --format webm)"},
       {{"-o", out, red, dir + "/missing.bmp"}, 1, "Picture 2 of 2 \"" + dir + "/missing.bmp\": No such file"},
       {{"-o", out, red, notPicture}, 1, notPicture},
       {{"-o", out, text}, 1, text},
       {{"-o", out, "-s", text, red}, 1, "Soundtrack \"" + text + "\""},
       {{"-o", out, "-s", dir + "/none.wav", red}, 1, "Soundtrack \"" + dir + "/none.wav\": No such file"},
-      {{"-o", out, "-c", "ZZZZ", red}, 1, "No compressor for ZZZZ available"},
       {{"-o", dir + "/no/such/folder/out.avi", red}, 1, dir + "/no/such/folder/out.avi"},
       {{"-o", out, "--project", dir + "/job.mrv"}, 1, dir + "/job.mrv"},
       {{"-o", red, red}, 1, "is also the output file"},

@@ -70,7 +70,7 @@ TEST(ComposerErrors, RefusalsCarryTheirMessages) {
       {"target folder missing",
        [](Job& t) { t.writer.filename = t.dir + "/no/such/folder/out.avi"; },
        [](TAviComposer& w) { w.BeginVideo(); },
-       "Failed to create AVI video file\\. Err: \\$8004[0-9A-F]{4}"},
+       "Cannot create \".*/no/such/folder/out\\.avi\": No such file or directory"},
       {"frame time of zero",
        [](Job& t) { t.writer.FrameTime = 0; },
        [](TAviComposer& w) { w.BeginVideo(); },
@@ -86,11 +86,11 @@ TEST(ComposerErrors, RefusalsCarryTheirMessages) {
       {"not a usable bitmap",
        [](Job& t) { t.writer.BeginVideo(); },
        [](TAviComposer& w) { w.AddBitmapFrame(DibFrame(), true); },
-       "Failed to retrieve bitmap header and pixels\\. Err: 87"},
+       "Failed to retrieve bitmap header and pixels\\. Err: 87: the frame holds no usable bitmap"},
       {"palette missing",
        [](Job& t) { t.writer.BeginVideo(); },
        [](TAviComposer& w) { w.AddBitmapFrame(DibFrame(16, 16, 8), true); },
-       "Failed to retrieve bitmap header and pixels\\. Err: 87"},
+       "Failed to retrieve bitmap header and pixels\\. Err: 87: the frame holds no usable bitmap"},
       {"compressor that refuses the frame format",
        [](Job& t) {
          t.writer.SelectCompressor("MJPG");
@@ -202,8 +202,9 @@ TEST(ComposerErrors, AFullDiskIsNeverTakenForSuccess) {
     }
     // Through the scratch file the save step may meet the failure first, reading the
     // scratch file back.
-    EXPECT_THAT(message, ::testing::MatchesRegex("Failed to add Frame\\. Err: 8004406E|"
-                                                     "Unable to write output file\\. Error 8004406[DE]"));
+    EXPECT_THAT(message, ::testing::MatchesRegex("Failed to add Frame\\. Err: 8004406E: the file cannot be written|"
+                                                     "Unable to write output file\\. Error 8004406[DE]: the file "
+                                                     "cannot be (read|written)"));
   }
 }
 

@@ -128,8 +128,11 @@ TEST(SoundtrackFiles, BrokenFilesAreRefusedAndTheVideoStays) {
       SCOPED_TRACE(::testing::Message() << c.file << " on the fly");
       Job job("broken-direct", true);
       const std::string message = job.record(wav);
-      EXPECT_THAT(message, ::testing::MatchesRegex(std::string("FileOpen failed\\. Err: \\$") + c.code +
-                                                       " \\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)"));
+      EXPECT_THAT(message, ::testing::MatchesRegex(std::string("FileOpen failed\\. Err: \\$") + c.code + ": " +
+                                                   (std::string(c.code) == "80040154"
+                                                        ? "no reader for this kind of file"
+                                                        : "the file is damaged or in a format that cannot be read") +
+                                                   " \\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)"));
       const auto streams = testing::probeStreams(job.writer.filename);
       ASSERT_EQ(streams.size(), 1u);
       EXPECT_EQ(streams[0].at("nb_read_frames"), "2");

@@ -169,7 +169,8 @@ TEST(SoundtrackMerge, AFailingClipKeepsTheVideo) {
     ADD_FAILURE() << "no error";
   } catch (const AssertionFailure& e) {
     EXPECT_THAT(e.what(), ::testing::MatchesRegex(
-                              "FileOpen failed\\. Err: \\$8004406F \\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)"));
+                              "FileOpen failed\\. Err: \\$8004406F: No such file or directory "
+                              "\\(engine/composer/soundtrack_merge\\.cpp, line [0-9]+\\)"));
   }
   EXPECT_FALSE(job.writer.finalized());
   EXPECT_TRUE(job.writer.soundClips().empty());

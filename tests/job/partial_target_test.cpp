@@ -4,6 +4,7 @@
 #include "job/run/partial_target.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,7 +14,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <string>
 
 #include "engine/avi/reserved_outputs.h"
@@ -180,35 +183,66 @@ long deadPid() {
   return child;
 }
 
-TEST(Leftovers, OnlyUnheldFilesOfEndedRecordingsGo) {
+// A live process that is no recorder: its id stands for one a crashed recorder had and the
+// system gave to another program since.
+class OtherProcess {
+ public:
+  OtherProcess() : pid_(::fork()) {
+    if (pid_ == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+  }
+  ~OtherProcess() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  OtherProcess(const OtherProcess&) = delete;
+  OtherProcess& operator=(const OtherProcess&) = delete;
+  long pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
+// The lock alone decides: an unheld file goes whatever process its name gives (ended, alive
+// under another program, this one), a held one stays.
+TEST(Leftovers, OnlyUnheldFilesGoWhateverProcessTheirNamesGive) {
   const std::string dir = testing::scratchDir("leftovers");
   const long dead = deadPid();
+  const OtherProcess other;
+  ASSERT_GT(other.pid(), 0);
   const auto name = [](const std::string& target, long pid, TemporaryRole role) {
     return temporaryFileName(target, pid, "qwertyuiop", role);
   };
   const TemporaryRole part = TemporaryRole::Part, scratch = TemporaryRole::Scratch;
 
-  // Left by ended recordings: videos and scratch files, empty or not, and an earlier
-  // version's video.
-  const std::set<std::string> leftovers = {name("a.avi", dead, part), name("a.avi", dead, scratch),
-                                           name("f.avi", dead, part), name("f.avi", dead, scratch),
-                                           ".e." + std::to_string(dead) + ".part.avi"};
+  // Left by recordings that crashed: videos and scratch files, empty or not, an earlier
+  // version's video, and files whose process id now belongs to a live process.
+  const std::set<std::string> leftovers = {name("a.avi", dead, part),        name("a.avi", dead, scratch),
+                                           name("f.avi", dead, part),        name("f.avi", dead, scratch),
+                                           ".e." + std::to_string(dead) + ".part.avi",
+                                           name("r.avi", other.pid(), part), name("r.avi", other.pid(), scratch),
+                                           name("s.avi", ::getpid(), part)};
   for (const std::string& leftover : leftovers) spit(dir + "/" + leftover, leftover[1] == 'f' ? "" : "frames");
 
-  // Kept: held by a live recording, of a live process, not of our pattern (a user's file
-  // whose name is like ours or like earlier scratch names), a folder, a symbolic link.
-  const std::set<std::string> kept = {name("b.avi", dead, part), name("b.avi", dead, scratch),
-                                      name("c.avi", ::getpid(), part), name("c.avi", ::getpid(), scratch),
-                                      "Moravela.avi", ".holiday.part.avi", "holiday.123.part.avi",
-                                      ".holiday.0123.part.avi", name("i.avi", dead, part), name("j.avi", dead, part),
+  // Kept: held by a live recording (whatever id its name gives), not of our pattern (a
+  // user's file whose name is like ours or like earlier scratch names), a folder, a
+  // symbolic link.
+  const std::set<std::string> kept = {name("b.avi", dead, part),        name("b.avi", dead, scratch),
+                                      name("c.avi", other.pid(), part), name("c.avi", ::getpid(), scratch),
+                                      "Moravela.avi",                   ".holiday.part.avi",
+                                      "holiday.123.part.avi",           ".holiday.0123.part.avi",
+                                      name("i.avi", dead, part),        name("j.avi", dead, part),
                                       "linked.avi"};
   std::vector<FileDescriptor> held;
   for (const std::string& file : kept) {
     if (file.rfind(".i.", 0) == 0 || file.rfind(".j.", 0) == 0 || file == "linked.avi") continue;
     spit(dir + "/" + file, "a user's file");
   }
-  for (const TemporaryRole role : {part, scratch}) {
-    held.emplace_back(::open((dir + "/" + name("b.avi", dead, role)).c_str(), O_RDONLY | O_CLOEXEC));
+  for (const std::string& file : {name("b.avi", dead, part), name("b.avi", dead, scratch),
+                                  name("c.avi", other.pid(), part), name("c.avi", ::getpid(), scratch)}) {
+    held.emplace_back(::open((dir + "/" + file).c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_EQ(::flock(held.back().get(), LOCK_EX | LOCK_NB), 0);
   }
   fs::create_directory(dir + "/" + name("i.avi", dead, part));
@@ -221,6 +255,23 @@ TEST(Leftovers, OnlyUnheldFilesOfEndedRecordingsGo) {
   EXPECT_EQ(namesIn(dir), kept);
   EXPECT_EQ(removeLeftovers(dir).size(), 0u);
   EXPECT_EQ(slurp(dir + "/Moravela.avi"), "a user's file");
+}
+
+// Sweeps by another recording at any moment take nothing of a live recording's: its files
+// are locked from the start, and one a sweep takes before its lock is made again.
+TEST(Leftovers, SweepsBesideALiveRecordingTakeNothingOfIts) {
+  const std::string dir = testing::scratchDir("leftovers_beside");
+  std::atomic<bool> done{false};
+  std::thread sweeper([&] {
+    while (!done) removeLeftovers(dir);
+  });
+  for (int i = 0; i < 5000; ++i) {
+    const TemporaryFile file(dir, "clip.avi", TemporaryRole::Part, dir + "/clip.avi");
+    EXPECT_TRUE(fs::exists(file.path())) << i;
+    EXPECT_FALSE(testing::lockable(file.path())) << i;
+  }
+  done = true;
+  sweeper.join();
 }
 
 }  // namespace

@@ -7,9 +7,13 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QtTest>
+
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "job/desktop/qt_desktop.h"
+#include "engine/picture/picture.h"
+#include "engine/render/picture_frame.h"
 #include "job/desktop/picture_preview.h"
 #include "job/pages/pictures_page.h"
 #include "tests/support/fake_desktop.h"
@@ -98,6 +102,44 @@ class PicturePreviewTest : public QObject {
         qPrintable(
             u"%1,%2 %3x%4"_s.arg(part.x()).arg(part.y()).arg(part.width()).arg(part.height())));
     QVERIFY(part.width() * 4 > fit.width() * 3 && part.height() * 4 > fit.height() * 3);
+  }
+
+  // Transparent parts show white, as a stretched recording of the picture's size draws
+  // them; the pane around the picture stays grey.
+  void transparentPartsAsTheRecordingDrawsThem_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("icon") << media("pillow/ico/python.ico");
+    QTest::newRow("plain metafile") << media("libwmf/2doorvan.wmf");
+    QTest::newRow("PNG, left half transparent") << u"half.png"_s;
+  }
+  void transparentPartsAsTheRecordingDrawsThem() {
+    QFETCH(QString, path);
+    QTemporaryDir folder;
+    if (!QFileInfo(path).isAbsolute()) {
+      QImage half(40, 20, QImage::Format_ARGB32);
+      half.fill(Qt::transparent);
+      for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) half.setPixel(x, y, qRgb(255, 0, 0));
+      path = folder.filePath(path);
+      QVERIFY(half.save(path));
+    }
+    const QImage pane = shown(path);
+    QVERIFY(!pane.isNull());
+    const auto picture = Picture::load(path.toStdString());
+    const QSize natural(picture->width(), picture->height());
+    const QSize area = PicturePreview::kPictureArea;
+    const QSize fit = natural.width() <= area.width() && natural.height() <= area.height()
+                          ? natural
+                          : natural.scaled(area, Qt::KeepAspectRatio);
+    const QPoint corner((area.width() - fit.width()) / 2, (area.height() - fit.height()) / 2);
+    const QImage recorded = renderPicture(*picture, fit.width(), fit.height(), true);
+    QCOMPARE(pane.copy(QRect(corner, fit)).convertToFormat(QImage::Format_RGB32),
+             recorded.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(pane.pixel(0, 0), qRgb(0xc8, 0xc8, 0xc8));
+    if (path.endsWith(u"half.png"_s)) {
+      QCOMPARE(pane.pixel(corner.x() + 2, corner.y() + 2), qRgb(255, 255, 255));
+      QCOMPARE(pane.pixel(corner.x() + fit.width() - 3, corner.y() + 2), qRgb(255, 0, 0));
+    }
   }
 
   // Every stored orientation previews like the upright original.

@@ -135,6 +135,7 @@ class ProjectCommandsTest : public QObject {
 
     Fixture g;
     g.desktop.chosenFiles.append({f.path(u"trip.mrv"_s)});
+    g.desktop.answers.append(MessageAnswer::No);  // not to look for the pictures, which were never there
     g.window.N2Click();
     QCOMPARE(g.window.statusPanel()->text(), u"Загружаю проект..."_s);
     QCOMPARE(g.window.cursor().shape(), Qt::WaitCursor);
@@ -149,8 +150,10 @@ class ProjectCommandsTest : public QObject {
     QCOMPARE(g.window.statusPanel()->text(), QString());
     QCOMPARE(g.window.cursor().shape(), Qt::ArrowCursor);
     QCOMPARE(g.desktop.messages.size(), 1);
-    QCOMPARE(g.desktop.messages[0].caption, u"Information"_s);
-    QCOMPARE(g.desktop.messages[0].text, u"Проект \"trip\" успешно загружен!"_s);
+    QCOMPARE(g.desktop.messages[0].text,
+             u"Проект \"trip\" загружен, но 3 из 3 картинок нет там, где он их указывает (папку переместили или "
+             u"скопировали?).\nПоискать их в другой папке?"_s);
+    QCOMPARE(g.desktop.messages[0].kind, MessageKind::Question);
     QCOMPARE(g.caption(), u"Сохранить"_s);
     QVERIFY(g.window.audioPage()->Timer3()->isActive());  // no soundtrack: waits for one
   }
@@ -190,7 +193,33 @@ class ProjectCommandsTest : public QObject {
     QCOMPARE(f.window.settingsPage()->frameWidth(), frame.width());
     QCOMPARE(f.window.settingsPage()->frameHeight(), frame.height());
     QCOMPARE(f.desktop.messages.size(), 1);
-    QCOMPARE(f.desktop.messages.last().text, u"Проект \"job\" успешно загружен!"_s);
+    // None of these pictures is there: the opening offers to look for them instead.
+    QCOMPARE(f.desktop.messages.last().text.startsWith(pictures.isEmpty() ? u"Проект \"job\" успешно загружен!"_s
+                                                                          : u"Проект \"job\" загружен, но "_s),
+             true);
+  }
+
+  // Pictures of a project whose folder was moved are found in the folder the user names;
+  // the rest is listed.
+  void openingFindsMovedPictures() {
+    Fixture f;
+    QDir(f.folder.path()).mkpath(u"old/day1"_s);
+    const QString red = f.write(u"old/day1/a.bmp"_s, "picture"), blue = f.write(u"old/b.bmp"_s, "picture");
+    const QString project =
+        f.write(u"job.mrv"_s, "[Images]\n1=" + red.toUtf8() + "\n2=" + f.path(u"old/gone.bmp"_s).toUtf8() + "\n3=" +
+                                   blue.toUtf8() + "\n");
+    QVERIFY(QDir(f.folder.path()).rename(u"old"_s, u"moved"_s));
+    f.desktop.answers.append(MessageAnswer::Yes);
+    f.desktop.chosenFiles.append({project});
+    f.desktop.chosenFiles.append({f.path(u"moved"_s)});
+    f.window.handle([&f] { f.window.N2Click(); });
+    QTRY_VERIFY(!f.commands.isOpening());
+    QCOMPARE(f.pictures(), (QStringList{f.path(u"moved/day1/a.bmp"_s), f.path(u"old/gone.bmp"_s), f.path(u"moved/b.bmp"_s)}));
+    QCOMPARE(f.desktop.messages.size(), 2);
+    QCOMPARE(f.desktop.messages[0].kind, MessageKind::Question);
+    QVERIFY2(f.desktop.messages[0].text.contains(u"3 из 3 картинок"_s), qPrintable(f.desktop.messages[0].text));
+    QCOMPARE(f.desktop.messages[1].kind, MessageKind::Warning);
+    QCOMPARE(f.desktop.messages[1].text, u"Найдено картинок: 2 из 3.\nНе найдены:\n"_s + f.path(u"old/gone.bmp"_s));
   }
 
   // A project whose frame is larger than the boxes allow, or that cannot be read, is

@@ -2,6 +2,8 @@
 // failure in the middle, and the output as ffmpeg decodes it and as moravel-record makes it.
 #include <QtTest>
 
+#include <QRegularExpression>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -270,7 +272,13 @@ class RecordingRunTest : public QObject {
     QCOMPARE(maximum, count);
     QCOMPARE(statusAtEnd, u"Готово!..."_s);
     QCOMPARE(barAtEnd, count);
-    QCOMPARE(statuses, QList<QString>{u"Добавление кадров... 5/%1"_s.arg(count)});
+    // Pictures done, then the pace and the time left, as the command line shows them.
+    QCOMPARE(statuses.size(), 1);
+    QVERIFY2(QRegularExpression(u"^Добавление кадров\\.\\.\\. 5/%1, [0-9]+\\.[0-9] картинок/с, осталось [0-9]+:[0-9]{2}$"_s
+                                    .arg(count))
+                 .match(statuses.front())
+                 .hasMatch(),
+             qPrintable(statuses.front()));
     QVERIFY(lockedDuringRun);
     f.checkPageRestored();
     QVERIFY(f.page.Button11()->isEnabled() && f.page.Button12()->isEnabled());
@@ -536,6 +544,32 @@ class RecordingRunTest : public QObject {
     f.checkPageRestored();
     QVERIFY(!QFile::exists(f.path(u"clip.avi"_s)));
     QVERIFY(strayFiles(f.folder.path(), {}).isEmpty());
+  }
+
+  // Pictures that are no pictures, a missing one and a soundtrack that is no sound: one
+  // message names them all before the first frame.
+  void namesEveryUnusableFileAtOnce() {
+    Fixture f;
+    f.setFrame(32, 24, 40);
+    QStringList pictures = f.pictures(1, {32, 24});
+    for (const QString& name : {u"notapicture.jpg"_s, u"notapicture2.bmp"_s, u"song.wav"_s}) {
+      QFile file(f.path(name));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write("notes");
+    }
+    pictures << f.path(u"notapicture.jpg"_s) << f.path(u"gone.png"_s) << f.path(u"notapicture2.bmp"_s);
+    f.window.picturesPage()->setPictures(pictures);
+    f.window.audioPage()->setSoundtrackPath(f.path(u"song.wav"_s));
+    f.chooseTarget(f.path(u"clip.avi"_s));
+    f.page.Button6()->click();
+    const auto errors = f.texts(MessageKind::Error);
+    QCOMPARE(errors.size(), 1);
+    for (const QString& part : {u"Picture 2 of 4"_s, u"notapicture.jpg"_s, u"Picture 3 of 4"_s, u"gone.png"_s,
+                                u"Picture 4 of 4"_s, u"notapicture2.bmp"_s, u"song.wav"_s}) {
+      QVERIFY2(errors.front().contains(part), qPrintable(errors.front()));
+    }
+    f.checkPageRestored();
+    QVERIFY(!QFile::exists(f.path(u"clip.avi"_s)));
   }
 };
 

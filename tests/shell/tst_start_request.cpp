@@ -51,15 +51,20 @@ class StartRequestTest : public QObject {
     QTemporaryDir folder;
     QFile project(folder.filePath(u"trip.mrv"_s));
     QVERIFY(project.open(QIODevice::WriteOnly));
-    project.write("[Images]\n1=/p/sea.jpg\n2=/p/boat.jpg\n[Settings]\nWidth=640\nHeight=480\n");
+    project.write("[Images]\n1=sea.jpg\n2=boat.jpg\n[Settings]\nWidth=640\nHeight=480\n");
     project.close();
+    // The pictures are there, beside the project: nothing to look for.
+    for (const QString& name : {u"sea.jpg"_s, u"boat.jpg"_s}) {
+      QFile picture(folder.filePath(name));
+      QVERIFY(picture.open(QIODevice::WriteOnly));
+    }
 
     testing::FakeDesktop desktop;
     TMainForm window(desktop, folder.filePath(u"moravel"_s));
     window.show();
     window.openAtStart(startRequestFrom({project.fileName()}));
     QTRY_VERIFY(!window.projectCommands()->isOpening());
-    QCOMPARE(window.picturesPage()->pictures(), (QStringList{u"/p/sea.jpg"_s, u"/p/boat.jpg"_s}));
+    QCOMPARE(window.picturesPage()->pictures(), (QStringList{folder.filePath(u"sea.jpg"_s), folder.filePath(u"boat.jpg"_s)}));
     QCOMPARE(window.settingsPage()->frameWidth(), 640);
     QCOMPARE(desktop.messages.size(), 1);
     QCOMPARE(desktop.messages[0].text, u"Проект \"trip\" успешно загружен!"_s);

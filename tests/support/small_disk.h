@@ -38,6 +38,10 @@ class SmallDisk {
   SmallDisk& operator=(const SmallDisk&) = delete;
 
   bool mounted() const { return mounted_; }
+  // Mounts the disk again read-only; false when that fails.
+  bool makeReadOnly() {
+    return mounted_ && ::mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+  }
   const std::string& reason() const { return reason_; }
   const std::string& path() const { return path_; }
   // Bytes still free.
