@@ -12,7 +12,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kFraming };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -25,6 +25,7 @@ constexpr option kOptions[] = {
     {"soundtrack", required_argument, nullptr, 's'},
     {"project", required_argument, nullptr, kProject},
     {"center", no_argument, nullptr, kCenter},
+    {"framing", required_argument, nullptr, kFraming},
     {"scratch", no_argument, nullptr, kScratch},
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
     {"threads", required_argument, nullptr, kThreads},
@@ -69,6 +70,11 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case 's': line.soundtrack = optarg; break;
       case kProject: line.project = optarg; break;
       case kCenter: line.center = true; break;
+      case kFraming: {
+        line.framing = framingNamed(optarg);
+        if (!line.framing) throw UsageError(std::string("--framing must be fit, fill, stretch or center, not \"") + optarg + "\"");
+        break;
+      }
       case kScratch: line.scratch = true; break;
       case kFitSoundtrack: line.fitSoundtrack = true; break;
       case kThreads: line.threads = wholeNumber("--threads", optarg); break;
@@ -107,6 +113,10 @@ CommandLine parseCommandLine(int argc, char** argv) {
       throw UsageError("--format must be one of " + names + ", not \"" + *line.format + "\"");
     }
   }
+  if (line.center) {
+    if (line.framing && *line.framing != Framing::Center) throw UsageError("give either --center or --framing, not both");
+    line.framing = Framing::Center;
+  }
   if (line.depth && *line.depth != 1 && *line.depth != 4 && *line.depth != 8 && *line.depth != 24 && *line.depth != 32) {
     throw UsageError("--depth must be 1, 4, 8, 24 or 32, not " + std::to_string(*line.depth));
   }
@@ -143,7 +153,12 @@ Numbers may be written in hexadecimal after "$" or "0x".
   -q, --quality N          0..10000 (default 9000)
   -s, --soundtrack FILE    soundtrack: .wav, .mp3, .flac, .ogg, .oga, .opus or .m4a
       --project JOB.mrv    take pictures and settings from a project; options override them
-      --center             centre each picture on black at its natural size instead of stretching
+      --framing HOW        how each picture fills the frame (default fit, or the project's):
+                           fit      whole, as large as the frame allows, centred on black
+                           fill     covering the frame, the overflow cut evenly
+                           stretch  over the whole frame, its shape not kept
+                           center   at its natural size, centred on black
+      --center             the same as --framing center
       --scratch            write through the scratch file and the save step instead of on the fly
       --fit-soundtrack     set the frame time so that the pictures end with the soundtrack
       --threads N          threads that load and draw pictures ahead of the writer (default: one

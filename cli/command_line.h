@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/framing.h"
+
 namespace moravel::cli {
 
 // The most picture threads --threads takes.
@@ -23,7 +25,8 @@ struct CommandLine {
   std::optional<std::string> compressor;
   std::optional<int> quality;
   std::optional<std::string> soundtrack;
-  bool center = false;
+  bool center = false;             // the same as --framing center
+  std::optional<Framing> framing;  // none: the project's, otherwise fit
   bool scratch = false;
   std::optional<int> threads;  // picture threads; none: one per core
   bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures

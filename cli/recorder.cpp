@@ -63,7 +63,7 @@ run::RecordingPlan planFor(const CommandLine& line) {
           run::fittedFrameTimeMs(run::soundtrackLengthMs(plan.job.soundtrack), plan.job.pictures.size());
     }
   }
-  plan.job.stretch = !line.center;
+  if (line.framing) plan.job.framing = *line.framing;
   plan.job.onTheFly = !line.scratch;
   plan.job.target = line.output;
   plan.job.threads = line.threads.value_or(coreCount());

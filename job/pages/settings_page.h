@@ -1,5 +1,5 @@
 // The video settings page: frame size and time, pixel depth, compressor, quality and kind of
-// video file of the job. Every change reaches the job at once, so what the page shows is what
+// video file of the job, and in a group of its own how the pictures appear (framing). Every change reaches the job at once, so what the page shows is what
 // is recorded; the compressor list is the one for the shown kind of file, frame size and
 // depth, refilled when one changes. A size list sets common frame sizes in one step.
 #pragma once
@@ -15,6 +15,7 @@
 #include "job/run/recording_plan.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -34,6 +35,7 @@ class SettingsPage final : public JobPage {
   void ComboBox3Change();  // quality
   void ComboBox4Change();  // kind of video file
   void ComboBox5Change();  // frame size from the list
+  void ComboBox6Change();  // framing
   void Button3Click();     // the compressor's options
   // Refills the compressor list for the shown frame size and depth, keeping the position
   // (not the compressor); the entry now shown is the job's compressor.
@@ -67,6 +69,8 @@ class SettingsPage final : public JobPage {
   QPushButton* Button3() const { return Button3_; }
   QComboBox* ComboBox4() const { return ComboBox4_; }
   QComboBox* ComboBox5() const { return ComboBox5_; }
+  QGroupBox* GroupBox8() const { return GroupBox8_; }
+  QComboBox* ComboBox6() const { return ComboBox6_; }
   QList<QLabel*> labels() const { return labels_; }
 
  signals:
@@ -97,6 +101,8 @@ class SettingsPage final : public JobPage {
   QPushButton* Button3_;
   QComboBox* ComboBox4_;
   QComboBox* ComboBox5_;
+  QGroupBox* GroupBox8_;  // how the pictures appear
+  QComboBox* ComboBox6_;
   bool locked_ = false;
 };
 

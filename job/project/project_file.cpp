@@ -81,6 +81,7 @@ IniDocument projectToIni(const ProjectFile& project) {
   };
   // Written only when set, so that an AVI project stays as it always was.
   if (project.format && !project.format->empty()) settings.entries.push_back({"Format", *project.format});
+  if (project.framing && !project.framing->empty()) settings.entries.push_back({"Framing", *project.framing});
   return ini;
 }
 
@@ -100,6 +101,7 @@ ProjectFile projectFromIni(const IniDocument& ini) {
   project.level = ini.number(kSettings, "Level");
   project.musicPath = ini.value(kSettings, "MusicPath");
   project.format = ini.value(kSettings, "Format");
+  project.framing = ini.value(kSettings, "Framing");
   return project;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/framing.h"
+
 namespace moravel::run {
 
 struct RecordingJob {
@@ -16,7 +18,7 @@ struct RecordingJob {
   std::int32_t height = 600;
   std::int32_t frameTimeMs = 1000;
   std::string soundtrack;  // empty: no soundtrack
-  bool stretch = true;     // false: centred on black at natural size
+  Framing framing = Framing::Fit;  // a project without the setting records stretched
   bool onTheFly = true;    // false: through the scratch file and the save step
   std::string scratchFile; // empty: the writer keeps its own
   // Threads that load and draw pictures ahead of the writer; 1 draws each picture in turn

@@ -47,6 +47,9 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
   if (project.musicPath) plan.job.soundtrack = project::besideProject(*project.musicPath, projectPath);
   const ContainerDescription* kind = project.format ? containerNamed(*project.format) : nullptr;
   plan.container = kind != nullptr ? kind->kind : ContainerKind::Avi;
+  // Projects made before framing was a choice recorded stretched, and still do.
+  const std::optional<Framing> framing = project.framing ? framingNamed(*project.framing) : std::nullopt;
+  plan.job.framing = framing.value_or(Framing::Stretch);
 }
 
 void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits& limits) {
@@ -76,6 +79,7 @@ project::ProjectFile projectOf(const RecordingPlan& plan) {
   file.level = qualityPositionOf(plan.quality).value_or(-1);
   file.musicPath = plan.job.soundtrack;
   if (plan.container != ContainerKind::Avi) file.format = containerDescription(plan.container).name;
+  file.framing = framingName(plan.job.framing);
   return file;
 }
 

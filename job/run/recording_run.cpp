@@ -105,7 +105,7 @@ bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserve
     return observer.stopRequested();
   });
   // Workers draw the pictures ahead; the sink is fed here, in list order, only.
-  FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.stretch, format},
+  FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.framing, format},
                          job.threads > 1 ? job.threads : 0);
   for (int i = 0; i < total; ++i) {
     if (observer.stopRequested() || (sink.ended && sink.ended())) return true;
@@ -151,7 +151,7 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   } catch (const std::exception& e) {
     throw RecordingError("Soundtrack " + quoted(job.soundtrack) + ": " + oneLine(e.what()));
   }
-  writer.Stretch = job.stretch;
+  writer.Stretch = job.framing != Framing::Center;
   writer.OnTheFlyMode = job.onTheFly;
   writer.filename = job.target;
   if (!job.scratchFile.empty()) writer.ScratchFileName = job.scratchFile;

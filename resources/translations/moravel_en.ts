@@ -299,6 +299,30 @@
         <source>Размер кадра</source>
         <translation>Frame size</translation>
     </message>
+    <message>
+        <source>Вписать целиком</source>
+        <translation>Fit whole</translation>
+    </message>
+    <message>
+        <source>Заполнить кадр</source>
+        <translation>Fill the frame</translation>
+    </message>
+    <message>
+        <source>Растянуть</source>
+        <translation>Stretch</translation>
+    </message>
+    <message>
+        <source>По центру</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>Показ картинок</source>
+        <translation>How pictures appear</translation>
+    </message>
+    <message>
+        <source>Картинка в кадре</source>
+        <translation>Picture in the frame</translation>
+    </message>
 </context>
 <context>
     <name>moravel::StatusHints</name>
@@ -353,6 +377,10 @@
     <message>
         <source>Выбрать размер кадра из списка...</source>
         <translation>Choose a frame size from the list...</translation>
+    </message>
+    <message>
+        <source>Как картинка ложится в кадр: целиком, заполняя кадр, растянутой или по центру...</source>
+        <translation>How a picture lies in the frame: whole, filling the frame, stretched or centred...</translation>
     </message>
 </context>
 <context>

@@ -86,7 +86,7 @@ TEST(RecordingPlan, NewJob) {
   EXPECT_EQ(qualityPositionOf(plan.quality), 1);
   EXPECT_EQ(plan.compressor, "");
   EXPECT_FALSE(plan.compressorPosition);
-  EXPECT_TRUE(plan.job.stretch);
+  EXPECT_EQ(plan.job.framing, Framing::Fit);
   EXPECT_TRUE(plan.job.onTheFly);
 }
 
@@ -220,6 +220,28 @@ TEST(RecordingPlan, TheKindOfFileGoesThroughTheProject) {
   plan.container = ContainerKind::Mp4;
   plan.compressor = "HEVC";
   EXPECT_EQ(projectOf(plan).codec, 1);
+}
+
+// A project keeps the framing by name; one without it (made before it was a choice) or with a
+// name we do not know records stretched, as such projects always did.
+TEST(RecordingPlan, TheFramingGoesThroughTheProject) {
+  const struct {
+    std::optional<std::string> framing;
+    Framing expected;
+  } cases[] = {
+      {std::nullopt, Framing::Stretch}, {"", Framing::Stretch},       {"fit", Framing::Fit},
+      {"Fill", Framing::Fill},          {"center", Framing::Center},  {"stretch", Framing::Stretch},
+      {"zoom", Framing::Stretch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.framing.value_or("(absent)"));
+    project::ProjectFile file;
+    file.framing = c.framing;
+    RecordingPlan plan;  // a new job fits: the project decides all the same
+    applyProject(plan, file, "/jobs/job.mrv");
+    EXPECT_EQ(plan.job.framing, c.expected);
+    EXPECT_EQ(projectOf(plan).framing, framingName(c.expected));
+  }
 }
 
 // Another kind of file keeps the compressor when the new kind's list has it.

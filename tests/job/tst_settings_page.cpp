@@ -159,6 +159,8 @@ class SettingsPageTest : public QObject {
     QTest::newRow("options") << u"Button3"_s << QRect(168, 120, 233, 25) << u"Опции сжатия(настройка кодека)"_s;
     QTest::newRow("file format") << u"ComboBox4"_s << QRect(8, 171, 89, 23) << u"Формат файла"_s;
     QTest::newRow("frame sizes") << u"ComboBox5"_s << QRect(104, 171, 121, 23) << u"Размер кадра"_s;
+    QTest::newRow("appearance group") << u"GroupBox8"_s << QRect(240, 150, 257, 95) << u"Показ картинок"_s;
+    QTest::newRow("framing") << u"ComboBox6"_s << QRect(8, 40, 153, 23) << u"Картинка в кадре"_s;
     QTest::newRow("file format label") << u"Label17"_s << QRect(8, 152, -1, 15) << QString();
     QTest::newRow("width label") << u"Label4"_s << QRect(8, 16, -1, 15) << QString();
     QTest::newRow("quality label") << u"Label12"_s << QRect(296, 72, -1, 15) << QString();
@@ -359,7 +361,7 @@ class SettingsPageTest : public QObject {
     f.page.setCommandsLocked(true);
     for (QWidget* control : std::initializer_list<QWidget*>{f.page.SpinEdit1(), f.page.SpinEdit3(), f.page.ComboBox1(),
                                                             f.page.ComboBox2(), f.page.Button3(), f.page.ComboBox4(),
-                                                            f.page.ComboBox5()}) {
+                                                            f.page.ComboBox5(), f.page.ComboBox6()}) {
       QVERIFY(!control->isEnabled());
     }
     f.page.setCommandsLocked(false);
@@ -465,6 +467,29 @@ class SettingsPageTest : public QObject {
     f.page.showJob();
     QCOMPARE(sizes->currentText(), u"1920 x 1080"_s);
     QCOMPARE(f.page.frameWidth(), 1920);
+  }
+
+  // The framing list starts at fit, as a new job does; a choice reaches the job and an opened
+  // job shows its own.
+  void framing() {
+    Fixture f;
+    QComboBox* framings = f.page.ComboBox6();
+    QStringList shown;
+    for (int i = 0; i < framings->count(); ++i) shown << framings->itemText(i);
+    QCOMPARE(shown, (QStringList{u"Вписать целиком"_s, u"Заполнить кадр"_s, u"Растянуть"_s, u"По центру"_s}));
+    QCOMPARE(framings->currentIndex(), 0);
+    QVERIFY(f.job.job.framing == Framing::Fit);
+    const struct {
+      int position;
+      Framing framing;
+    } picks[] = {{1, Framing::Fill}, {2, Framing::Stretch}, {3, Framing::Center}, {0, Framing::Fit}};
+    for (const auto& pick : picks) {
+      f.choose(framings, pick.position);
+      QVERIFY(f.job.job.framing == pick.framing);
+    }
+    f.job.job.framing = Framing::Stretch;  // a project from before framing was a choice
+    f.page.showJob();
+    QCOMPARE(framings->currentText(), u"Растянуть"_s);
   }
 };
 
