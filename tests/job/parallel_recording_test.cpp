@@ -146,7 +146,7 @@ TEST_F(ParallelRecording, FailingPictureInTheMiddleEndsTheRunAsOnOneThread) {
     SCOPED_TRACE(broken);
     std::vector<std::string> pictures = mixedPictures();
     pictures.insert(pictures.begin() + 5, dir_ + broken);
-    const RecordingPlan plan = planOf(pictures, 320, 240, 24, true);
+    const RecordingPlan plan = planOf(pictures, 320, 240, 24, Framing::Stretch);
     const Outcome one = record(plan, 1, dir_ + "/one.avi");
     const Outcome many = record(plan, 4, dir_ + "/many.avi");
     EXPECT_NE(one.error.find("Picture 6 of 13: Cannot load picture \"" + dir_ + broken + "\""),
@@ -163,7 +163,7 @@ TEST_F(ParallelRecording, FailingPictureInTheMiddleEndsTheRunAsOnOneThread) {
 TEST_F(ParallelRecording, StopKeepsTheFramesHandedToTheWriter) {
   for (const bool onTheFly : {true, false}) {
     SCOPED_TRACE(onTheFly ? "on the fly" : "scratch file");
-    RecordingPlan plan = planOf(mixedPictures(), 320, 240, 24, true);
+    RecordingPlan plan = planOf(mixedPictures(), 320, 240, 24, Framing::Stretch);
     plan.job.onTheFly = onTheFly;
     const Outcome one = record(plan, 1, dir_ + "/one.avi", 4);
     const Outcome many = record(plan, 4, dir_ + "/many.avi", 4);
