@@ -12,7 +12,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kFraming };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kFraming, kTransition, kTransitionTime, kFps };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -26,6 +26,9 @@ constexpr option kOptions[] = {
     {"project", required_argument, nullptr, kProject},
     {"center", no_argument, nullptr, kCenter},
     {"framing", required_argument, nullptr, kFraming},
+    {"transition", required_argument, nullptr, kTransition},
+    {"transition-time", required_argument, nullptr, kTransitionTime},
+    {"fps", required_argument, nullptr, kFps},
     {"scratch", no_argument, nullptr, kScratch},
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
     {"threads", required_argument, nullptr, kThreads},
@@ -75,6 +78,15 @@ CommandLine parseCommandLine(int argc, char** argv) {
         if (!line.framing) throw UsageError(std::string("--framing must be fit, fill, stretch or center, not \"") + optarg + "\"");
         break;
       }
+      case kTransition: {
+        line.transition = transitionNamed(optarg);
+        if (!line.transition) {
+          throw UsageError(std::string("--transition must be crossfade, black, slide or none, not \"") + optarg + "\"");
+        }
+        break;
+      }
+      case kTransitionTime: line.transitionMs = wholeNumber("--transition-time", optarg); break;
+      case kFps: line.framesPerSecond = wholeNumber("--fps", optarg); break;
       case kScratch: line.scratch = true; break;
       case kFitSoundtrack: line.fitSoundtrack = true; break;
       case kThreads: line.threads = wholeNumber("--threads", optarg); break;
@@ -116,6 +128,13 @@ CommandLine parseCommandLine(int argc, char** argv) {
   if (line.center) {
     if (line.framing && *line.framing != Framing::Center) throw UsageError("give either --center or --framing, not both");
     line.framing = Framing::Center;
+  }
+  if (line.framesPerSecond && *line.framesPerSecond != 24 && *line.framesPerSecond != 25 &&
+      *line.framesPerSecond != 30 && *line.framesPerSecond != 50 && *line.framesPerSecond != 60) {
+    throw UsageError("--fps must be 24, 25, 30, 50 or 60, not " + std::to_string(*line.framesPerSecond));
+  }
+  if (line.transitionMs && *line.transitionMs < 0) {
+    throw UsageError("--transition-time must not be negative, not " + std::to_string(*line.transitionMs));
   }
   if (line.depth && *line.depth != 1 && *line.depth != 4 && *line.depth != 8 && *line.depth != 24 && *line.depth != 32) {
     throw UsageError("--depth must be 1, 4, 8, 24 or 32, not " + std::to_string(*line.depth));
@@ -159,6 +178,14 @@ Numbers may be written in hexadecimal after "$" or "0x".
                            stretch  over the whole frame, its shape not kept
                            center   at its natural size, centred on black
       --center             the same as --framing center
+      --transition KIND    between pictures: crossfade, black (fade through black), slide (the
+                           next picture pushes the last one out) or none (default none, or the
+                           project's); the video then has a frame rate of its own and still lasts
+                           pictures x frame time
+      --transition-time MS length of each transition in milliseconds (default 1000), taken half
+                           from each of the two pictures, at most either's time
+      --fps N              frames a second of a video with transitions: 24, 25, 30, 50 or 60
+                           (default 25)
       --scratch            write through the scratch file and the save step instead of on the fly
       --fit-soundtrack     set the frame time so that the pictures end with the soundtrack
       --threads N          threads that load and draw pictures ahead of the writer (default: one

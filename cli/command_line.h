@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/render/framing.h"
+#include "engine/render/transition.h"
 
 namespace moravel::cli {
 
@@ -27,6 +28,9 @@ struct CommandLine {
   std::optional<std::string> soundtrack;
   bool center = false;             // the same as --framing center
   std::optional<Framing> framing;  // none: the project's, otherwise fit
+  std::optional<Transition> transition;
+  std::optional<int> transitionMs;
+  std::optional<int> framesPerSecond;
   bool scratch = false;
   std::optional<int> threads;  // picture threads; none: one per core
   bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures

@@ -101,6 +101,14 @@ TEST(ProjectFile, FramingIsWrittenOnlyWhenSet) {
   p.framing.reset();
   saveProjectFile(path, p);
   EXPECT_EQ(slurp(path).find("Framing"), std::string::npos);
+  p.transition = "crossfade";
+  p.transitionTime = 800;
+  p.frameRate = 30;
+  saveProjectFile(path, p);
+  EXPECT_NE(slurp(path).find("MusicPath=/music/waves.wav\nFormat=MKV\nTransition=crossfade\nTransitionTime=800\n"
+                             "FrameRate=30\n"),
+            std::string::npos);
+  EXPECT_EQ(readProjectFile(path), p);
 }
 
 TEST(ProjectFile, ReadsHandWrittenFilesAsProfileReadersDo) {

@@ -244,6 +244,29 @@ TEST(RecordingPlan, TheFramingGoesThroughTheProject) {
   }
 }
 
+// Transitions go through the project in keys of their own, written only for a job with one,
+// so that a project without them stays as it was; one without them has none.
+TEST(RecordingPlan, TransitionsGoThroughTheProject) {
+  RecordingPlan plan;
+  EXPECT_EQ(plan.job.transition, Transition::None);
+  EXPECT_EQ(plan.job.framesPerSecond, 25);
+  EXPECT_FALSE(projectOf(plan).transition || projectOf(plan).transitionTime || projectOf(plan).frameRate);
+  plan.job.transition = Transition::Slide;
+  plan.job.transitionMs = 700;
+  plan.job.framesPerSecond = 50;
+  const project::ProjectFile file = projectOf(plan);
+  EXPECT_EQ(file.transition, "slide");
+  EXPECT_EQ(file.transitionTime, 700);
+  EXPECT_EQ(file.frameRate, 50);
+  RecordingPlan opened;
+  applyProject(opened, file, "/jobs/job.mrv");
+  EXPECT_EQ(opened.job.transition, Transition::Slide);
+  EXPECT_EQ(opened.job.transitionMs, 700);
+  EXPECT_EQ(opened.job.framesPerSecond, 50);
+  applyProject(opened, project::ProjectFile{}, "/jobs/old.mrv");
+  EXPECT_EQ(opened.job.transition, Transition::None);
+}
+
 // Another kind of file keeps the compressor when the new kind's list has it.
 TEST(RecordingPlan, SwitchingTheKindOfFileKeepsWhatTheNewListHas) {
   const struct {
@@ -286,7 +309,8 @@ TEST(RecordingPlan, ChecksBounds) {
   for (auto spoil : std::vector<std::function<void(RecordingPlan&)>>{
            [](RecordingPlan& p) { p.job.width = 0; },        [](RecordingPlan& p) { p.job.height = 8193; },
            [](RecordingPlan& p) { p.job.frameTimeMs = 0; },  [](RecordingPlan& p) { p.quality = -1; },
-           [](RecordingPlan& p) { p.pixelFormat = TPixelFormat::pf16bit; }}) {
+           [](RecordingPlan& p) { p.pixelFormat = TPixelFormat::pf16bit; },
+           [](RecordingPlan& p) { p.job.framesPerSecond = 23; },  [](RecordingPlan& p) { p.job.transitionMs = -1; }}) {
     RecordingPlan bad = plan;
     spoil(bad);
     EXPECT_THROW(checkPlan(bad), RecordingError);
