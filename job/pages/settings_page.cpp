@@ -43,6 +43,17 @@ const struct {
     {Framing::Center, QT_TRANSLATE_NOOP("moravel::SettingsPage", "По центру")},
 };
 
+// The transition list, in its order.
+const struct {
+  Transition transition;
+  const char* text;
+} kTransitions[] = {
+    {Transition::None, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Нет")},
+    {Transition::Crossfade, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Наплыв")},
+    {Transition::Black, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Через чёрное")},
+    {Transition::Slide, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Сдвиг")},
+};
+
 // The largest width and height the boxes take, as a job may have them.
 constexpr int kMaxFrameSide = run::PlanLimits{}.maxFrameSide;
 
@@ -104,7 +115,12 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       ComboBox4_(listBox(this, "ComboBox4", {8, 171, 89, 23})),
       ComboBox5_(listBox(this, "ComboBox5", {104, 171, 121, 23})),
       GroupBox8_(placed(new QGroupBox(tr("Показ картинок"), this), "GroupBox8", {240, 150, 257, 95})),
-      ComboBox6_(listBox(GroupBox8_, "ComboBox6", {8, 40, 153, 23})) {
+      ComboBox6_(listBox(GroupBox8_, "ComboBox6", {8, 32, 121, 23})),
+      ComboBox7_(listBox(GroupBox8_, "ComboBox7", {136, 32, 113, 23})),
+      SpinEdit4_(sizeBox(GroupBox8_, "SpinEdit4", run::PlanLimits{}.maxFrameTimeMs, 1000, {8, 70, 121, 23})),
+      ComboBox8_(listBox(GroupBox8_, "ComboBox8", {136, 70, 113, 23})) {
+  for (const auto& each : kTransitions) ComboBox7_->addItem(tr(each.text));
+  for (const int rate : run::kFrameRates) ComboBox8_->addItem(QString::number(rate));
   GroupBox8_->setAccessibleName(GroupBox8_->title());
   for (const auto& each : kFramings) ComboBox6_->addItem(tr(each.text));
   for (const char16_t* text : kDepthTexts) ComboBox1_->addItem(QString::fromUtf16(text));
@@ -128,7 +144,10 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       {"Label12", QT_TR_NOOP("Уровень сжатия"), {296, 72}, ComboBox3_},
       {"Label17", QT_TR_NOOP("Формат файла"), {8, 152}, ComboBox4_},
       {"Label18", QT_TR_NOOP("Размер кадра"), {104, 152}, ComboBox5_},
-      {"Label19", QT_TR_NOOP("Картинка в кадре"), {8, 21}, ComboBox6_},
+      {"Label19", QT_TR_NOOP("Картинка в кадре"), {8, 16}, ComboBox6_},
+      {"Label20", QT_TR_NOOP("Переход"), {136, 16}, ComboBox7_},
+      {"Label22", QT_TR_NOOP("Время перехода(мс)"), {8, 54}, SpinEdit4_},
+      {"Label23", QT_TR_NOOP("Кадров в секунду"), {136, 54}, ComboBox8_},
   };
   for (const auto& each : labels) {
     auto* label = new QLabel(tr(each.text), each.box->parentWidget());
@@ -143,7 +162,7 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   showJob();
 
   // The width and height boxes take typed digits; the lists do not jump to letters.
-  for (QComboBox* box : {ComboBox1_, ComboBox2_, ComboBox3_, ComboBox4_, ComboBox5_, ComboBox6_}) {
+  for (QComboBox* box : {ComboBox1_, ComboBox2_, ComboBox3_, ComboBox4_, ComboBox5_, ComboBox6_, ComboBox7_, ComboBox8_}) {
     box->installEventFilter(this);
   }
   // activated is the user's choice only; setting a position from the program does not emit it.
@@ -154,6 +173,9 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   connect(ComboBox4_, &QComboBox::activated, this, [this] { handle([this] { ComboBox4Change(); }); });
   connect(ComboBox5_, &QComboBox::activated, this, [this] { handle([this] { ComboBox5Change(); }); });
   connect(ComboBox6_, &QComboBox::activated, this, [this] { handle([this] { ComboBox6Change(); }); });
+  connect(ComboBox7_, &QComboBox::activated, this, [this] { handle([this] { ComboBox7Change(); }); });
+  connect(ComboBox8_, &QComboBox::activated, this, [this] { handle([this] { ComboBox8Change(); }); });
+  connect(SpinEdit4_, &QSpinBox::valueChanged, this, [this](int value) { job_.job.transitionMs = value; });
 
   // The frame size and time reach the job whoever changes them; a new size refills the list.
   connect(SpinEdit1_, &QSpinBox::valueChanged, this, [this](int value) {
@@ -219,6 +241,21 @@ void SettingsPage::ComboBox6Change() {
   if (position >= 0 && position < static_cast<int>(std::size(kFramings))) job_.job.framing = kFramings[position].framing;
 }
 
+void SettingsPage::ComboBox7Change() {
+  const int position = ComboBox7_->currentIndex();
+  if (position >= 0 && position < static_cast<int>(std::size(kTransitions))) {
+    job_.job.transition = kTransitions[position].transition;
+  }
+  showFormatRules();
+}
+
+void SettingsPage::ComboBox8Change() {
+  const int position = ComboBox8_->currentIndex();
+  if (position >= 0 && position < static_cast<int>(std::size(run::kFrameRates))) {
+    job_.job.framesPerSecond = run::kFrameRates[position];
+  }
+}
+
 void SettingsPage::showFrameSize() {
   const QSize shown(SpinEdit1_->value(), SpinEdit2_->value());
   int position = static_cast<int>(std::size(kFrameSizes));  // "own size"
@@ -233,6 +270,9 @@ void SettingsPage::showFormatRules() {
   const bool avi = job_.container == ContainerKind::Avi;
   ComboBox1_->setEnabled(!locked_ && avi);
   Button3_->setEnabled(!locked_ && avi);
+  const bool animated = job_.job.animated();
+  SpinEdit4_->setEnabled(!locked_ && animated);
+  ComboBox8_->setEnabled(!locked_ && animated);
 }
 
 void SettingsPage::Button3Click() {
@@ -280,6 +320,18 @@ void SettingsPage::showJob() {
   for (std::size_t i = 0; i < std::size(kFramings); ++i) {
     if (kFramings[i].framing == job_.job.framing) ComboBox6_->setCurrentIndex(static_cast<int>(i));
   }
+  for (std::size_t i = 0; i < std::size(kTransitions); ++i) {
+    if (kTransitions[i].transition == job_.job.transition) ComboBox7_->setCurrentIndex(static_cast<int>(i));
+  }
+  {
+    const QSignalBlocker time(SpinEdit4_);
+    SpinEdit4_->setValue(job_.job.transitionMs);
+  }
+  // A rate the list lacks (a hand-edited project) shows no entry; the check names it.
+  ComboBox8_->setCurrentIndex(-1);
+  for (std::size_t i = 0; i < std::size(run::kFrameRates); ++i) {
+    if (run::kFrameRates[i] == job_.job.framesPerSecond) ComboBox8_->setCurrentIndex(static_cast<int>(i));
+  }
   showFormatRules();
   compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat, job_.container);
   const int position = job_.compressor.empty() && job_.compressorPosition
@@ -305,7 +357,8 @@ int SettingsPage::qualityPosition() const { return ComboBox3_->currentIndex(); }
 void SettingsPage::setCommandsLocked(bool locked) {
   locked_ = locked;
   for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1_, SpinEdit2_, SpinEdit3_, ComboBox2_,
-                                                          ComboBox3_, ComboBox4_, ComboBox5_, ComboBox6_}) {
+                                                          ComboBox3_, ComboBox4_, ComboBox5_, ComboBox6_,
+                                                          ComboBox7_}) {
     control->setEnabled(!locked);
   }
   showFormatRules();

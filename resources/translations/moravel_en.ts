@@ -323,6 +323,34 @@
         <source>Картинка в кадре</source>
         <translation>Picture in the frame</translation>
     </message>
+    <message>
+        <source>Нет</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Наплыв</source>
+        <translation>Crossfade</translation>
+    </message>
+    <message>
+        <source>Через чёрное</source>
+        <translation>Through black</translation>
+    </message>
+    <message>
+        <source>Сдвиг</source>
+        <translation>Slide</translation>
+    </message>
+    <message>
+        <source>Переход</source>
+        <translation>Transition</translation>
+    </message>
+    <message>
+        <source>Время перехода(мс)</source>
+        <translation>Transition time (ms)</translation>
+    </message>
+    <message>
+        <source>Кадров в секунду</source>
+        <translation>Frames a second</translation>
+    </message>
 </context>
 <context>
     <name>moravel::StatusHints</name>
@@ -381,6 +409,18 @@
     <message>
         <source>Как картинка ложится в кадр: целиком, заполняя кадр, растянутой или по центру...</source>
         <translation>How a picture lies in the frame: whole, filling the frame, stretched or centred...</translation>
+    </message>
+    <message>
+        <source>Переход между картинками: наплыв, через чёрное или сдвиг...</source>
+        <translation>Transition between pictures: crossfade, through black or slide...</translation>
+    </message>
+    <message>
+        <source>Время перехода в миллисекундах...</source>
+        <translation>Transition time in milliseconds...</translation>
+    </message>
+    <message>
+        <source>Кадров в секунду видео с переходами...</source>
+        <translation>Frames a second of a video with transitions...</translation>
     </message>
 </context>
 <context>
