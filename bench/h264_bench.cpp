@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   const RecorderEntries ours =
       addRecorder(bench, "B", dir,
                   {"-W", std::to_string(kFrameWidth), "-H", std::to_string(kFrameHeight), "-d",
-                   "24", "-c", "H264", "-q", "9000"});
+                   "24", "-c", "H264", "-q", "9000", "--framing", "stretch"});
   std::vector<std::string> outputs = ours.outputs;
   const std::vector<std::string> x264{
       "-vf",      "scale=" + std::to_string(kFrameWidth) + ":" + std::to_string(kFrameHeight),

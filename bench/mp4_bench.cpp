@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   Bench bench(args.rounds);
   const RecorderEntries ours =
       addRecorder(bench, job, dir,
-                  {"-W", std::to_string(width), "-H", std::to_string(height), "-q", "9000", "-s", sound}, 1, ".mp4");
+                  {"-W", std::to_string(width), "-H", std::to_string(height), "-q", "9000", "-s", sound, "--framing", "stretch"}, 1, ".mp4");
   std::vector<std::string> outputs = ours.outputs;
   const std::vector<std::string> x264{"-i", sound, "-vf", "scale=" + std::to_string(width) + ":" + std::to_string(height),
                                       "-c:v", "libx264", "-preset", "fast", "-crf", "18.40", "-x264-params",

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   Bench bench(args.rounds);
   const RecorderEntries ours = addRecorder(
       bench, "A", dir,
-      {"-W", std::to_string(kFrameWidth), "-H", std::to_string(kFrameHeight), "-d", "24"}, 0);
+      {"-W", std::to_string(kFrameWidth), "-H", std::to_string(kFrameHeight), "-d", "24", "--framing", "stretch"}, 0);
   std::vector<std::string> outputs = ours.outputs;
   const std::vector<std::string> rawvideo{"-vf",   "scale=" + frame, "-pix_fmt",
                                           "bgr24", "-c:v",           "rawvideo"};

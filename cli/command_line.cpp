@@ -13,7 +13,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kSearchDir };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kSearchDir, kFraming, kTransition, kTransitionTime, kFps };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -27,6 +27,10 @@ constexpr option kOptions[] = {
     {"project", required_argument, nullptr, kProject},
     {"search-dir", required_argument, nullptr, kSearchDir},
     {"center", no_argument, nullptr, kCenter},
+    {"framing", required_argument, nullptr, kFraming},
+    {"transition", required_argument, nullptr, kTransition},
+    {"transition-time", required_argument, nullptr, kTransitionTime},
+    {"fps", required_argument, nullptr, kFps},
     {"scratch", no_argument, nullptr, kScratch},
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
     {"threads", required_argument, nullptr, kThreads},
@@ -80,6 +84,20 @@ CommandLine parseCommandLine(int argc, char** argv) {
       case kProject: line.project = optarg; break;
       case kSearchDir: line.searchDirs.emplace_back(optarg); break;
       case kCenter: line.center = true; break;
+      case kFraming: {
+        line.framing = framingNamed(optarg);
+        if (!line.framing) throw UsageError(std::string("--framing must be fit, fill, stretch or center, not \"") + optarg + "\"");
+        break;
+      }
+      case kTransition: {
+        line.transition = transitionNamed(optarg);
+        if (!line.transition) {
+          throw UsageError(std::string("--transition must be crossfade, black, slide or none, not \"") + optarg + "\"");
+        }
+        break;
+      }
+      case kTransitionTime: line.transitionMs = wholeNumber("--transition-time", optarg); break;
+      case kFps: line.framesPerSecond = wholeNumber("--fps", optarg); break;
       case kScratch: line.scratch = true; break;
       case kFitSoundtrack: line.fitSoundtrack = true; break;
       case kThreads: line.threads = wholeNumber("--threads", optarg); break;
@@ -121,6 +139,17 @@ CommandLine parseCommandLine(int argc, char** argv) {
       throw UsageError("--format must be one of " + names + ", not \"" + *line.format + "\"");
     }
   }
+  if (line.center) {
+    if (line.framing && *line.framing != Framing::Center) throw UsageError("give either --center or --framing, not both");
+    line.framing = Framing::Center;
+  }
+  if (line.framesPerSecond && *line.framesPerSecond != 24 && *line.framesPerSecond != 25 &&
+      *line.framesPerSecond != 30 && *line.framesPerSecond != 50 && *line.framesPerSecond != 60) {
+    throw UsageError("--fps must be 24, 25, 30, 50 or 60, not " + std::to_string(*line.framesPerSecond));
+  }
+  if (line.transitionMs && *line.transitionMs < 0) {
+    throw UsageError("--transition-time must not be negative, not " + std::to_string(*line.transitionMs));
+  }
   if (line.depth && *line.depth != 1 && *line.depth != 4 && *line.depth != 8 && *line.depth != 24 && *line.depth != 32) {
     throw UsageError("--depth must be 1, 4, 8, 24 or 32, not " + std::to_string(*line.depth));
   }
@@ -161,7 +190,20 @@ Numbers may be written in hexadecimal after "$" or "0x".
       --project JOB.mrv    take pictures and settings from a project; options override them
       --search-dir DIR     with --project: look for pictures that are no longer where the project
                            says in DIR (the same relative layout first, then by name); repeatable
-      --center             centre each picture on black at its natural size instead of stretching
+      --framing HOW        how each picture fills the frame (default fit, or the project's):
+                           fit      whole, as large as the frame allows, centred on black
+                           fill     covering the frame, the overflow cut evenly
+                           stretch  over the whole frame, its shape not kept
+                           center   at its natural size, centred on black
+      --center             the same as --framing center
+      --transition KIND    between pictures: crossfade, black (fade through black), slide (the
+                           next picture pushes the last one out) or none (default none, or the
+                           project's); the video then has a frame rate of its own and still lasts
+                           pictures x frame time
+      --transition-time MS length of each transition in milliseconds (default 1000), taken half
+                           from each of the two pictures, at most either's time
+      --fps N              frames a second of a video with transitions: 24, 25, 30, 50 or 60
+                           (default 25)
       --scratch            write through the scratch file and the save step instead of on the fly
       --fit-soundtrack     set the frame time so that the pictures end with the soundtrack
       --threads N          threads that load and draw pictures ahead of the writer (default: one

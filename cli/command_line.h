@@ -8,6 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/render/framing.h"
+#include "engine/render/transition.h"
+
 namespace moravel::cli {
 
 // The most picture threads --threads takes.
@@ -25,7 +28,11 @@ struct CommandLine {
   std::optional<std::string> compressor;
   std::optional<int> quality;
   std::optional<std::string> soundtrack;
-  bool center = false;
+  bool center = false;             // the same as --framing center
+  std::optional<Framing> framing;  // none: the project's, otherwise fit
+  std::optional<Transition> transition;
+  std::optional<int> transitionMs;
+  std::optional<int> framesPerSecond;
   bool scratch = false;
   std::optional<int> threads;  // picture threads; none: one per core
   bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures

@@ -75,7 +75,10 @@ run::RecordingPlan planFor(const CommandLine& line) {
           run::fittedFrameTimeMs(run::soundtrackLengthMs(plan.job.soundtrack), plan.job.pictures.size());
     }
   }
-  plan.job.stretch = !line.center;
+  if (line.framing) plan.job.framing = *line.framing;
+  if (line.transition) plan.job.transition = *line.transition;
+  if (line.transitionMs) plan.job.transitionMs = *line.transitionMs;
+  if (line.framesPerSecond) plan.job.framesPerSecond = *line.framesPerSecond;
   plan.job.onTheFly = !line.scratch;
   plan.job.target = line.output;
   plan.job.threads = line.threads.value_or(coreCount());

@@ -1,7 +1,7 @@
 // The body shared by the picture fuzz targets: load the bytes as a picture of one kind and
-// draw it stretched and centred into a small frame. Refusals (EngineError) are expected;
-// anything else — a crash, a sanitizer report, an escaping exception of another type — is a
-// finding.
+// draw it stretched, centred, fitted and filled into a small frame. Refusals (EngineError)
+// are expected; anything else — a crash, a sanitizer report, an escaping exception of
+// another type — is a finding.
 #pragma once
 
 #include <QGuiApplication>
@@ -38,8 +38,9 @@ inline int fuzzPicture(const std::uint8_t* data, std::size_t size, const char* n
   if (size > kMaxInput) return -1;
   try {
     const auto picture = Picture::loadFromMemory(std::vector<std::uint8_t>(data, data + size), name);
-    renderPicture(*picture, 64, 48, true);
-    renderPicture(*picture, 64, 48, false);
+    for (const Framing framing : {Framing::Stretch, Framing::Center, Framing::Fit, Framing::Fill}) {
+      renderPicture(*picture, 64, 48, framing);
+    }
   } catch (const EngineError&) {
   }
   return 0;

@@ -262,7 +262,7 @@ HRESULT AviWriter::writeChunk(Stream& st, const std::uint8_t* data, std::uint32_
   for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
   const std::uint64_t dataPos = out_->position() + 8;
   out_->append(header, 8);
-  out_->append(data, size);
+  if (size > 0) out_->append(data, size);
   if (size & 1) out_->appendZeros(1);
   if (out_->error() != AVIERR_OK) return AVIERR_FILEWRITE;
   st.table.add(dataPos, size, key);
@@ -297,8 +297,10 @@ HRESULT AviWriter::write(std::size_t s, const void* data, std::int32_t size, std
   std::int32_t written = 0;
   if (ss == 0) {
     // Uncompressed frames are all key frames; others carry the caller's flag.
-    const bool key = (flags & AVIIF_KEYFRAME) != 0 ||
-                     (isVideo(st.info) && videoSizeOf(st.format).compression == 0);
+    // An empty chunk repeats the frame before: never a key frame, so that players keep the
+    // picture they have.
+    const bool key = size > 0 && ((flags & AVIIF_KEYFRAME) != 0 ||
+                                  (isVideo(st.info) && videoSizeOf(st.format).compression == 0));
     const HRESULT r = writeChunk(st, bytes, static_cast<std::uint32_t>(size), key);
     if (r != AVIERR_OK) return r;
     written = samples > 0 ? samples : 1;

@@ -81,6 +81,13 @@ class CompressingStream final : public AviStream {
   HRESULT Write(std::int32_t start, std::int32_t, const void* buf, std::int32_t bufSize, std::uint32_t,
                 std::int32_t* samplesWritten, std::int32_t* bytesWritten) override {
     if (!encoder_) return AVIERR_BADFORMAT;
+    // No data: the frame before, repeated; it goes out as an empty chunk, not encoded. The
+    // encoders keep no frames back, so the next frame still follows the one shown.
+    if (buf == nullptr && bufSize == 0 && frames_ > 0) {
+      const HRESULT r = target_->Write(start, 1, nullptr, 0, 0, samplesWritten, nullptr);
+      if (r == AVIERR_OK) ++frames_;
+      return r;
+    }
     if (buf == nullptr || bufSize < 0 || static_cast<std::size_t>(bufSize) < frameBytes_) return AVIERR_BADSIZE;
     bool key = false;
     HRESULT r = AVIERR_OK;

@@ -92,8 +92,8 @@ void TAviComposer::BeginVideo() {
   VideoStreamInfo_ = avi::AVISTREAMINFO{};
   VideoStreamInfo_.fccType = avi::streamtypeVIDEO;
   VideoStreamInfo_.fccHandler = CompressorCode_.empty() ? 0 : avi::mmioStringToFOURCCA(CompressorCode_);
-  VideoStreamInfo_.dwScale = static_cast<std::uint32_t>(FrameTime);
-  VideoStreamInfo_.dwRate = 1000;
+  VideoStreamInfo_.dwScale = FramesPerSecond > 0 ? 1 : static_cast<std::uint32_t>(FrameTime);
+  VideoStreamInfo_.dwRate = FramesPerSecond > 0 ? static_cast<std::uint32_t>(FramesPerSecond) : 1000;
   VideoStreamInfo_.dwQuality = static_cast<std::uint32_t>(Quality_);
   VideoStreamInfo_.rcRight = Width;
   VideoStreamInfo_.rcBottom = Height;
@@ -128,7 +128,8 @@ void TAviComposer::PrepareVideoFormat(const DibFrame& bitmap) {
   if (!CompressorCode_.empty()) {
     CompressOptions_.fccType = avi::streamtypeVIDEO;
     CompressOptions_.fccHandler = avi::mmioStringToFOURCCA(CompressorCode_);
-    CompressOptions_.dwKeyFrameEvery = keyFrameEvery(FrameTime);
+    CompressOptions_.dwKeyFrameEvery =
+        FramesPerSecond > 0 ? static_cast<std::uint32_t>(FramesPerSecond) : keyFrameEvery(FrameTime);
     CompressOptions_.dwQuality = static_cast<std::uint32_t>(Quality_);
     CompressOptions_.dwFlags = avi::AVICOMPRESSF_KEYFRAMES | avi::AVICOMPRESSF_VALID;
     CompressOptions_.lpFormat = FrameFormat_.data();
@@ -184,6 +185,23 @@ void TAviComposer::AddBitmapFrame(const DibFrame& bitmap, bool keyFrame) {
   if (written != avi::AVIERR_OK) {
     noteOpenFileFailure();
     throw EngineError("Failed to add Frame. Err: " + avi::hex8(written) + ": " + avi::resultReason(written));
+  }
+  ++FramesWritten_;
+  if (OnProgress && FramesWritten_ % kProgressStep == 0) OnProgress(*this, FramesWritten_, Aborted_);
+}
+
+void TAviComposer::AddRepeatFrame() {
+  if (!Initialized_) throw EngineError("Video must be initialized.");
+  if (FramesWritten_ == 0 || !OnTheFlyMode) throw EngineError("Failed to add Frame: there is no frame to repeat");
+  avi::HRESULT written = avi::AVIERR_ERROR;
+  try {
+    written = avi::AVIStreamWrite(WriteStream_.get(), FramesWritten_, 1, nullptr, 0, 0, nullptr, nullptr);
+  } catch (...) {
+    written = avi::AVIERR_ERROR;
+  }
+  if (written != avi::AVIERR_OK) {
+    noteOpenFileFailure();
+    throw EngineError("Failed to add Frame. Err: " + avi::hex8(written));
   }
   ++FramesWritten_;
   if (OnProgress && FramesWritten_ % kProgressStep == 0) OnProgress(*this, FramesWritten_, Aborted_);

@@ -58,6 +58,8 @@ class TAviComposer {
   std::int32_t Width = 0;
   bool Stretch = true;
   std::int32_t FrameTime = 1000;
+  // Frames a second; 0: one frame every FrameTime milliseconds.
+  std::int32_t FramesPerSecond = 0;
   std::string filename;
   bool OnTheFlyMode = true;
   TProgressEvent OnProgress;
@@ -75,6 +77,9 @@ class TAviComposer {
   void BeginVideo();
   void AddPicture(const Picture& picture);             // frame rendering
   void AddBitmapFrame(const DibFrame& bitmap, bool keyFrame);
+  // The frame before shown once more: an empty chunk that players take as a repeat (on the
+  // fly only; through the scratch file the save step needs every frame whole).
+  void AddRepeatFrame();
   void EndVideo();
   void WriteOutput();
 

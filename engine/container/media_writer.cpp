@@ -23,6 +23,7 @@ media::VideoSettings videoSettingsOf(const ContainerDescription& kind, const Med
   v.width = s.width;
   v.height = s.height;
   v.frameTimeMs = s.frameTimeMs;
+  v.framesPerSecond = s.framesPerSecond;
   v.code = s.videoCode.empty() ? kind.defaultVideoCode : s.videoCode;
   for (char& c : v.code) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   v.quality = s.quality;

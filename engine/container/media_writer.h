@@ -18,6 +18,7 @@ struct MediaSettings {
   int width = 800;
   int height = 600;
   int frameTimeMs = 1000;
+  int framesPerSecond = 0;  // 0: one picture every frameTimeMs
   std::string videoCode;   // empty: the container's default compressor
   std::int32_t quality = 5000;
   std::string soundtrack;  // empty: no sound

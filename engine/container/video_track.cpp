@@ -113,6 +113,12 @@ VideoTrack::VideoTrack(AVFormatContext& muxer, const VideoSettings& settings) : 
   av_reduce(&c.framerate.num, &c.framerate.den, c.framerate.num, c.framerate.den, 1 << 30);
   // A key frame at least every two seconds, so that players can seek.
   c.gop_size = std::max(1, 2000 / settings.frameTimeMs);
+  if (settings.framesPerSecond > 0) {
+    // A fixed rate: one tick a frame.
+    c.time_base = AVRational{1, settings.framesPerSecond};
+    c.framerate = AVRational{settings.framesPerSecond, 1};
+    c.gop_size = 2 * settings.framesPerSecond;
+  }
   c.max_b_frames = 0;
   c.thread_count = settings.threads;
   const bool hd = highDefinition(settings);
@@ -164,7 +170,7 @@ void VideoTrack::add(const DibFrame& frame, const std::function<void(AVPacket&)>
   const std::uint8_t* top = frame.scanLine(0);
   const int stride = -static_cast<int>(frame.stride());
   sws_scale(scaler_.get(), &top, &stride, 0, frame.height(), picture_->data, picture_->linesize);
-  picture_->pts = endMs();
+  picture_->pts = settings_.framesPerSecond > 0 ? frames_ : endMs();
   ++frames_;
   if (const int r = avcodec_send_frame(encoder_.get(), picture_.get()); r < 0) {
     throw EngineError("The video encoder refused a frame: " + avErrorText(r));
@@ -183,7 +189,7 @@ void VideoTrack::drain(const std::function<void(AVPacket&)>& write) {
     if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return;
     if (r < 0) throw EngineError("The video encoder failed: " + avErrorText(r));
     // Every picture lasts the frame time, the last one too.
-    packet_->duration = settings_.frameTimeMs;
+    packet_->duration = settings_.framesPerSecond > 0 ? 1 : settings_.frameTimeMs;
     av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
     packet_->stream_index = stream_->index;
     write(*packet_);

@@ -19,6 +19,7 @@ struct VideoSettings {
   int width = 0;
   int height = 0;
   int frameTimeMs = 1000;
+  int framesPerSecond = 0;  // 0: one picture every frameTimeMs
   std::string code;  // "H264", "HEVC", "VP90", "FFV1", "MJPG"
   std::int32_t quality = 5000;
   int threads = 0;   // 0: the encoder's own choice
@@ -40,7 +41,9 @@ class VideoTrack {
   void flush(const std::function<void(AVPacket&)>& write);
   std::int64_t frames() const { return frames_; }
   // End of the pictures so far, in milliseconds.
-  std::int64_t endMs() const { return frames_ * settings_.frameTimeMs; }
+  std::int64_t endMs() const {
+    return settings_.framesPerSecond > 0 ? frames_ * 1000 / settings_.framesPerSecond : frames_ * settings_.frameTimeMs;
+  }
 
  private:
   void drain(const std::function<void(AVPacket&)>& write);

@@ -93,7 +93,7 @@ DrawnPicture FramePipeline::draw(std::size_t index, FrameRenderer& renderer) con
     return out;
   }
   try {
-    renderer.render(*picture, settings_.width, settings_.height, settings_.stretch, settings_.format);
+    renderer.render(*picture, settings_.width, settings_.height, settings_.framing, settings_.format);
     out.frame = renderer.takeFrame();
   } catch (...) {
     out.drawFailure = std::current_exception();

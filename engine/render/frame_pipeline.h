@@ -27,7 +27,7 @@ namespace moravel {
 struct FrameSettings {
   int width = 0;
   int height = 0;
-  bool stretch = true;
+  Framing framing = Framing::Stretch;
   TPixelFormat format = TPixelFormat::pf24bit;
 };
 

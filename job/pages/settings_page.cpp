@@ -1,6 +1,7 @@
 #include "job/pages/settings_page.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -30,6 +31,28 @@ const char* const kQualityTexts[] = {
 // The frame sizes the size list offers; its last entry stands for any other size.
 const QSize kFrameSizes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 720}, {1920, 1080}, {3840, 2160}};
 const char* const kOwnSize = QT_TRANSLATE_NOOP("moravel::SettingsPage", "своё");
+
+// The framing list, in its order.
+const struct {
+  Framing framing;
+  const char* text;
+} kFramings[] = {
+    {Framing::Fit, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Вписать целиком")},
+    {Framing::Fill, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Заполнить кадр")},
+    {Framing::Stretch, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Растянуть")},
+    {Framing::Center, QT_TRANSLATE_NOOP("moravel::SettingsPage", "По центру")},
+};
+
+// The transition list, in its order.
+const struct {
+  Transition transition;
+  const char* text;
+} kTransitions[] = {
+    {Transition::None, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Нет")},
+    {Transition::Crossfade, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Наплыв")},
+    {Transition::Black, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Через чёрное")},
+    {Transition::Slide, QT_TRANSLATE_NOOP("moravel::SettingsPage", "Сдвиг")},
+};
 
 // The largest width and height the boxes take, as a job may have them.
 constexpr int kMaxFrameSide = run::PlanLimits{}.maxFrameSide;
@@ -90,7 +113,16 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       Button3_(placed(new QPushButton(tr("Опции сжатия(настройка кодека)"), this), "Button3",
                       {168, 120, 233, 25})),
       ComboBox4_(listBox(this, "ComboBox4", {8, 171, 89, 23})),
-      ComboBox5_(listBox(this, "ComboBox5", {104, 171, 121, 23})) {
+      ComboBox5_(listBox(this, "ComboBox5", {104, 171, 121, 23})),
+      GroupBox8_(placed(new QGroupBox(tr("Показ картинок"), this), "GroupBox8", {240, 150, 257, 95})),
+      ComboBox6_(listBox(GroupBox8_, "ComboBox6", {8, 32, 121, 23})),
+      ComboBox7_(listBox(GroupBox8_, "ComboBox7", {136, 32, 113, 23})),
+      SpinEdit4_(sizeBox(GroupBox8_, "SpinEdit4", run::PlanLimits{}.maxFrameTimeMs, 1000, {8, 70, 121, 23})),
+      ComboBox8_(listBox(GroupBox8_, "ComboBox8", {136, 70, 113, 23})) {
+  for (const auto& each : kTransitions) ComboBox7_->addItem(tr(each.text));
+  for (const int rate : run::kFrameRates) ComboBox8_->addItem(QString::number(rate));
+  GroupBox8_->setAccessibleName(GroupBox8_->title());
+  for (const auto& each : kFramings) ComboBox6_->addItem(tr(each.text));
   for (const char16_t* text : kDepthTexts) ComboBox1_->addItem(QString::fromUtf16(text));
   for (const char* text : kQualityTexts) ComboBox3_->addItem(tr(text));
   for (const ContainerDescription& kind : containerKinds()) ComboBox4_->addItem(QString::fromStdString(kind.name));
@@ -112,9 +144,13 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       {"Label12", QT_TR_NOOP("Уровень сжатия"), {296, 72}, ComboBox3_},
       {"Label17", QT_TR_NOOP("Формат файла"), {8, 152}, ComboBox4_},
       {"Label18", QT_TR_NOOP("Размер кадра"), {104, 152}, ComboBox5_},
+      {"Label19", QT_TR_NOOP("Картинка в кадре"), {8, 16}, ComboBox6_},
+      {"Label20", QT_TR_NOOP("Переход"), {136, 16}, ComboBox7_},
+      {"Label22", QT_TR_NOOP("Время перехода(мс)"), {8, 54}, SpinEdit4_},
+      {"Label23", QT_TR_NOOP("Кадров в секунду"), {136, 54}, ComboBox8_},
   };
   for (const auto& each : labels) {
-    auto* label = new QLabel(tr(each.text), this);
+    auto* label = new QLabel(tr(each.text), each.box->parentWidget());
     label->setObjectName(QString::fromLatin1(each.name));
     label->move(each.at);
     label->resize(label->sizeHint().width(), 15);
@@ -126,7 +162,9 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   showJob();
 
   // The width and height boxes take typed digits; the lists do not jump to letters.
-  for (QComboBox* box : {ComboBox1_, ComboBox2_, ComboBox3_, ComboBox4_, ComboBox5_}) box->installEventFilter(this);
+  for (QComboBox* box : {ComboBox1_, ComboBox2_, ComboBox3_, ComboBox4_, ComboBox5_, ComboBox6_, ComboBox7_, ComboBox8_}) {
+    box->installEventFilter(this);
+  }
   // activated is the user's choice only; setting a position from the program does not emit it.
   connect(ComboBox1_, &QComboBox::activated, this, [this] { handle([this] { ComboBox1Change(); }); });
   connect(ComboBox2_, &QComboBox::activated, this, [this] { handle([this] { ComboBox2Change(); }); });
@@ -134,6 +172,10 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   connect(Button3_, &QPushButton::clicked, this, [this] { handle([this] { Button3Click(); }); });
   connect(ComboBox4_, &QComboBox::activated, this, [this] { handle([this] { ComboBox4Change(); }); });
   connect(ComboBox5_, &QComboBox::activated, this, [this] { handle([this] { ComboBox5Change(); }); });
+  connect(ComboBox6_, &QComboBox::activated, this, [this] { handle([this] { ComboBox6Change(); }); });
+  connect(ComboBox7_, &QComboBox::activated, this, [this] { handle([this] { ComboBox7Change(); }); });
+  connect(ComboBox8_, &QComboBox::activated, this, [this] { handle([this] { ComboBox8Change(); }); });
+  connect(SpinEdit4_, &QSpinBox::valueChanged, this, [this](int value) { job_.job.transitionMs = value; });
 
   // The frame size and time reach the job whoever changes them; a new size refills the list.
   connect(SpinEdit1_, &QSpinBox::valueChanged, this, [this](int value) {
@@ -194,6 +236,26 @@ void SettingsPage::ComboBox5Change() {
   SpinEdit2_->setValue(kFrameSizes[position].height());
 }
 
+void SettingsPage::ComboBox6Change() {
+  const int position = ComboBox6_->currentIndex();
+  if (position >= 0 && position < static_cast<int>(std::size(kFramings))) job_.job.framing = kFramings[position].framing;
+}
+
+void SettingsPage::ComboBox7Change() {
+  const int position = ComboBox7_->currentIndex();
+  if (position >= 0 && position < static_cast<int>(std::size(kTransitions))) {
+    job_.job.transition = kTransitions[position].transition;
+  }
+  showFormatRules();
+}
+
+void SettingsPage::ComboBox8Change() {
+  const int position = ComboBox8_->currentIndex();
+  if (position >= 0 && position < static_cast<int>(std::size(run::kFrameRates))) {
+    job_.job.framesPerSecond = run::kFrameRates[position];
+  }
+}
+
 void SettingsPage::showFrameSize() {
   const QSize shown(SpinEdit1_->value(), SpinEdit2_->value());
   int position = static_cast<int>(std::size(kFrameSizes));  // "own size"
@@ -208,6 +270,9 @@ void SettingsPage::showFormatRules() {
   const bool avi = job_.container == ContainerKind::Avi;
   ComboBox1_->setEnabled(!locked_ && avi);
   Button3_->setEnabled(!locked_ && avi);
+  const bool animated = job_.job.animated();
+  SpinEdit4_->setEnabled(!locked_ && animated);
+  ComboBox8_->setEnabled(!locked_ && animated);
 }
 
 void SettingsPage::Button3Click() {
@@ -252,6 +317,21 @@ void SettingsPage::showJob() {
   for (std::size_t i = 0; i < containerKinds().size(); ++i) {
     if (containerKinds()[i].kind == job_.container) ComboBox4_->setCurrentIndex(static_cast<int>(i));
   }
+  for (std::size_t i = 0; i < std::size(kFramings); ++i) {
+    if (kFramings[i].framing == job_.job.framing) ComboBox6_->setCurrentIndex(static_cast<int>(i));
+  }
+  for (std::size_t i = 0; i < std::size(kTransitions); ++i) {
+    if (kTransitions[i].transition == job_.job.transition) ComboBox7_->setCurrentIndex(static_cast<int>(i));
+  }
+  {
+    const QSignalBlocker time(SpinEdit4_);
+    SpinEdit4_->setValue(job_.job.transitionMs);
+  }
+  // A rate the list lacks (a hand-edited project) shows no entry; the check names it.
+  ComboBox8_->setCurrentIndex(-1);
+  for (std::size_t i = 0; i < std::size(run::kFrameRates); ++i) {
+    if (run::kFrameRates[i] == job_.job.framesPerSecond) ComboBox8_->setCurrentIndex(static_cast<int>(i));
+  }
   showFormatRules();
   compressors_ = run::compressorChoices(job_.job.width, job_.job.height, job_.pixelFormat, job_.container);
   const int position = job_.compressor.empty() && job_.compressorPosition
@@ -277,7 +357,8 @@ int SettingsPage::qualityPosition() const { return ComboBox3_->currentIndex(); }
 void SettingsPage::setCommandsLocked(bool locked) {
   locked_ = locked;
   for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1_, SpinEdit2_, SpinEdit3_, ComboBox2_,
-                                                          ComboBox3_, ComboBox4_, ComboBox5_}) {
+                                                          ComboBox3_, ComboBox4_, ComboBox5_, ComboBox6_,
+                                                          ComboBox7_}) {
     control->setEnabled(!locked);
   }
   showFormatRules();

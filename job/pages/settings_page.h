@@ -1,5 +1,6 @@
 // The video settings page: frame size and time, pixel depth, compressor, quality and kind of
-// video file of the job. Every change reaches the job at once, so what the page shows is what
+// video file of the job, and in a group of its own how the pictures appear (framing, the
+// transition between pictures, its time and the frame rate it gives the video). Every change reaches the job at once, so what the page shows is what
 // is recorded; the compressor list is the one for the shown kind of file, frame size and
 // depth, refilled when one changes. A size list sets common frame sizes in one step.
 #pragma once
@@ -15,6 +16,7 @@
 #include "job/run/recording_plan.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -34,6 +36,9 @@ class SettingsPage final : public JobPage {
   void ComboBox3Change();  // quality
   void ComboBox4Change();  // kind of video file
   void ComboBox5Change();  // frame size from the list
+  void ComboBox6Change();  // framing
+  void ComboBox7Change();  // transition
+  void ComboBox8Change();  // frame rate
   void Button3Click();     // the compressor's options
   // Refills the compressor list for the shown frame size and depth, keeping the position
   // (not the compressor); the entry now shown is the job's compressor.
@@ -67,6 +72,11 @@ class SettingsPage final : public JobPage {
   QPushButton* Button3() const { return Button3_; }
   QComboBox* ComboBox4() const { return ComboBox4_; }
   QComboBox* ComboBox5() const { return ComboBox5_; }
+  QGroupBox* GroupBox8() const { return GroupBox8_; }
+  QComboBox* ComboBox6() const { return ComboBox6_; }
+  QComboBox* ComboBox7() const { return ComboBox7_; }
+  QSpinBox* SpinEdit4() const { return SpinEdit4_; }
+  QComboBox* ComboBox8() const { return ComboBox8_; }
   QList<QLabel*> labels() const { return labels_; }
 
  signals:
@@ -82,7 +92,8 @@ class SettingsPage final : public JobPage {
   void fillCompressorList(int position);
   // Shows the size list's entry for the shown frame size, "own size" for one it lacks.
   void showFrameSize();
-  // Depth and compressor options are the AVI writer's only.
+  // Depth and compressor options are the AVI writer's only; the transition time and the
+  // frame rate count only with a transition.
   void showFormatRules();
 
   run::RecordingPlan& job_;
@@ -97,6 +108,11 @@ class SettingsPage final : public JobPage {
   QPushButton* Button3_;
   QComboBox* ComboBox4_;
   QComboBox* ComboBox5_;
+  QGroupBox* GroupBox8_;  // how the pictures appear
+  QComboBox* ComboBox6_;
+  QComboBox* ComboBox7_;
+  QSpinBox* SpinEdit4_;
+  QComboBox* ComboBox8_;
   bool locked_ = false;
 };
 

@@ -81,6 +81,10 @@ IniDocument projectToIni(const ProjectFile& project) {
   };
   // Written only when set, so that an AVI project stays as it always was.
   if (project.format && !project.format->empty()) settings.entries.push_back({"Format", *project.format});
+  if (project.framing && !project.framing->empty()) settings.entries.push_back({"Framing", *project.framing});
+  if (project.transition && !project.transition->empty()) settings.entries.push_back({"Transition", *project.transition});
+  if (project.transitionTime) settings.entries.push_back({"TransitionTime", numberText(project.transitionTime)});
+  if (project.frameRate) settings.entries.push_back({"FrameRate", numberText(project.frameRate)});
   return ini;
 }
 
@@ -100,6 +104,10 @@ ProjectFile projectFromIni(const IniDocument& ini) {
   project.level = ini.number(kSettings, "Level");
   project.musicPath = ini.value(kSettings, "MusicPath");
   project.format = ini.value(kSettings, "Format");
+  project.framing = ini.value(kSettings, "Framing");
+  project.transition = ini.value(kSettings, "Transition");
+  project.transitionTime = ini.number(kSettings, "TransitionTime");
+  project.frameRate = ini.number(kSettings, "FrameRate");
   return project;
 }
 

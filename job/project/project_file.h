@@ -1,8 +1,11 @@
 // Project files (".mrv"): a job saved so that it can be opened again. INI text with two
 // sections, written in this order:
 //   [Images]    keys 1..n, the picture paths in list order
-//   [Settings]  Width, Height, Time, Pixel, Codec, Level, MusicPath, and Format when the
-//               video file is not an AVI ("MP4", "WebM", "MKV")
+//   [Settings]  Width, Height, Time, Pixel, Codec, Level, MusicPath, Format when the
+//               video file is not an AVI ("MP4", "WebM", "MKV"), and Framing ("fit", "fill",
+//               "stretch", "center"), Transition ("crossfade", "black", "slide"),
+//               TransitionTime (ms) and FrameRate when set; readers that do not know a key
+//               pass it by
 // "Pixel", "Codec" and "Level" are positions in the settings page's lists (-1: none chosen);
 // "Time" and "MusicPath" are text. Reading takes the "Images" entries in the order the file
 // has them, whatever their key names, and treats a missing or non-numeric number as missing.
@@ -29,6 +32,10 @@ struct ProjectFile {
   std::optional<std::int32_t> level;     // quality position
   std::optional<std::string> musicPath;  // soundtrack, empty for none
   std::optional<std::string> format;     // kind of video file; absent or empty: AVI
+  std::optional<std::string> framing;    // how pictures are placed in the frame; absent: stretched
+  std::optional<std::string> transition;      // between pictures; absent: none
+  std::optional<std::int32_t> transitionTime;  // milliseconds
+  std::optional<std::int32_t> frameRate;       // frames a second of a video with transitions
 
   bool operator==(const ProjectFile&) const = default;
 };

@@ -14,6 +14,7 @@ MediaSettings settingsOf(const RecordingPlan& plan) {
   s.width = plan.job.width;
   s.height = plan.job.height;
   s.frameTimeMs = plan.job.frameTimeMs;
+  s.framesPerSecond = plan.job.animated() ? plan.job.framesPerSecond : 0;
   s.videoCode = plan.compressor;
   s.quality = plan.quality;
   s.soundtrack = plan.job.soundtrack;
@@ -43,6 +44,15 @@ RunResult runMediaRecording(const RecordingPlan& plan, const ContainerDescriptio
     if (drawn.drawFailure) throw RecordingError(where + " (\"" + path + "\"): " + oneLine(messageOf(drawn.drawFailure)));
     try {
       writer->addFrame(drawn.frame);
+    } catch (const EngineError& e) {
+      throw RecordingError(oneLine(e.what()));
+    }
+    return static_cast<int>(writer->framesWritten());
+  };
+  // The encoder makes a repeated picture cost next to nothing.
+  sink.repeat = [&writer](const DibFrame& same) {
+    try {
+      writer->addFrame(same);
     } catch (const EngineError& e) {
       throw RecordingError(oneLine(e.what()));
     }

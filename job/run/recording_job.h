@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/render/framing.h"
+#include "engine/render/transition.h"
+
 namespace moravel::run {
 
 struct RecordingJob {
@@ -16,13 +19,24 @@ struct RecordingJob {
   std::int32_t height = 600;
   std::int32_t frameTimeMs = 1000;
   std::string soundtrack;  // empty: no soundtrack
-  bool stretch = true;     // false: centred on black at natural size
+  Framing framing = Framing::Fit;  // a project without the setting records stretched
+  // Between consecutive pictures; with one, the video has framesPerSecond frames a second,
+  // each picture's share of pictures x frame time rounded to whole frames.
+  Transition transition = Transition::None;
+  std::int32_t transitionMs = 1000;
+  std::int32_t framesPerSecond = 25;
   bool onTheFly = true;    // false: through the scratch file and the save step
   std::string scratchFile; // empty: the writer keeps its own
   // Threads that load and draw pictures ahead of the writer; 1 draws each picture in turn
   // on the run's own thread. The video is the same either way.
   int threads = 1;
+
+  // True when the video has a frame rate of its own rather than one frame per picture.
+  bool animated() const { return transition != Transition::None; }
 };
+
+// The frame rates a job may have.
+inline constexpr int kFrameRates[] = {24, 25, 30, 50, 60};
 
 // The scratch file that goes with a target: its folder, then "Moravel", then its file name
 // ("/out/clip.avi" gives "/out/Moravelclip.avi").

@@ -1,6 +1,8 @@
 #include "job/run/recording_plan.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <utility>
 
 #include "engine/composer/avi_composer.h"
@@ -47,6 +49,13 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
   if (project.musicPath) plan.job.soundtrack = project::besideProject(*project.musicPath, projectPath);
   const ContainerDescription* kind = project.format ? containerNamed(*project.format) : nullptr;
   plan.container = kind != nullptr ? kind->kind : ContainerKind::Avi;
+  // Projects made before framing was a choice recorded stretched, and still do.
+  const std::optional<Framing> framing = project.framing ? framingNamed(*project.framing) : std::nullopt;
+  plan.job.framing = framing.value_or(Framing::Stretch);
+  const std::optional<Transition> transition = project.transition ? transitionNamed(*project.transition) : std::nullopt;
+  plan.job.transition = transition.value_or(Transition::None);
+  if (project.transitionTime) plan.job.transitionMs = *project.transitionTime;
+  if (project.frameRate) plan.job.framesPerSecond = *project.frameRate;
 }
 
 void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits& limits) {
@@ -54,6 +63,11 @@ void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits
   checkRange("The frame height", plan.job.height, 1, limits.maxFrameSide);
   checkRange("The frame time", plan.job.frameTimeMs, 1, limits.maxFrameTimeMs);
   checkRange("The quality", plan.quality, 0, limits.maxQuality);
+  checkRange("The transition time", plan.job.transitionMs, 0, limits.maxFrameTimeMs);
+  if (std::find(std::begin(kFrameRates), std::end(kFrameRates), plan.job.framesPerSecond) == std::end(kFrameRates)) {
+    throw RecordingError("The frame rate " + std::to_string(plan.job.framesPerSecond) +
+                         " is not one of 24, 25, 30, 50 and 60 frames a second");
+  }
   if (bitsPerPixel(plan.pixelFormat) == 0) throw RecordingError("The pixel depth is not one of 1, 4, 8, 24 and 32 bits");
   if (requirePictures && plan.job.pictures.empty()) throw RecordingError("There are no pictures to record");
 }
@@ -76,6 +90,13 @@ project::ProjectFile projectOf(const RecordingPlan& plan) {
   file.level = qualityPositionOf(plan.quality).value_or(-1);
   file.musicPath = plan.job.soundtrack;
   if (plan.container != ContainerKind::Avi) file.format = containerDescription(plan.container).name;
+  file.framing = framingName(plan.job.framing);
+  // Written only with a transition, so that a project without one stays as it was.
+  if (plan.job.transition != Transition::None) {
+    file.transition = transitionName(plan.job.transition);
+    file.transitionTime = plan.job.transitionMs;
+    file.frameRate = plan.job.framesPerSecond;
+  }
   return file;
 }
 

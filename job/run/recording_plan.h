@@ -37,8 +37,9 @@ struct RecordingPlan {
 };
 
 // Takes over what the project sets: pictures, frame size and time, pixel depth, quality,
-// compressor position, soundtrack and kind of video file (AVI when the project names none or
-// one we do not know). Values the project lacks (or holds in a form that
+// compressor position, soundtrack, kind of video file (AVI when the project names none or
+// one we do not know) and framing (stretch when the project names none or one we do not
+// know, as projects made before it was a choice recorded). Values the project lacks (or holds in a form that
 // cannot be read) keep the plan's; a depth position outside the list keeps the plan's
 // depth; a quality position outside the list means the best quality, as in the settings
 // page. Throws RecordingError naming the project when its frame time is not a whole number.
@@ -47,7 +48,7 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
 // The project that applyProject turns back into plan's pictures and settings: positions of
 // the depth, quality and compressor lists (the compressor's in the list for the plan's kind
 // of file, frame size and depth; -1 for a value a list lacks), the frame time as a number,
-// the kind of file when it is not AVI.
+// the kind of file when it is not AVI, the framing by its name.
 project::ProjectFile projectOf(const RecordingPlan& plan);
 
 // What a job was when it was last saved or opened, in the terms a project keeps of it. The

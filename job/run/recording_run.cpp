@@ -9,7 +9,9 @@
 #include "engine/base/regular_file.h"
 #include "engine/composer/avi_composer.h"
 #include "engine/picture/isolated_call.h"
+#include "engine/render/frame_conversion.h"
 #include "engine/render/frame_pipeline.h"
+#include "engine/render/frame_schedule.h"
 
 namespace moravel::run {
 
@@ -66,6 +68,88 @@ void closeAfterFailure(TAviComposer& writer) {
   }
 }
 
+// Frames blended at 24 or 32 bits, handed to a writer of a lower depth converted to it.
+class DepthAdapter {
+ public:
+  explicit DepthAdapter(TPixelFormat format) : bits_(bitsPerPixel(format)) {}
+  // The depth the pictures are drawn and blended at.
+  TPixelFormat drawingFormat(TPixelFormat format) const { return bits_ >= 24 ? format : TPixelFormat::pf32bit; }
+  const DrawnPicture& operator()(const DrawnPicture& picture) {
+    const DibFrame& frame = picture.frame;
+    if (frame.bitCount() == bits_) return picture;
+    const QImage bottomUp(frame.bits(), frame.width(), frame.height(), static_cast<qsizetype>(frame.stride()),
+                          QImage::Format_RGB32);
+    convertToDibFrame(bottomUp.mirrored(), bits_, converted_.frame);
+    return converted_;
+  }
+
+ private:
+  int bits_;
+  DrawnPicture converted_;
+};
+
+// feedPictures for a job with a frame rate of its own: each picture's plain frames (the
+// first added, the rest repeats), and between pictures the transition's frames.
+bool feedFrames(const RecordingJob& job, TPixelFormat format, RecordingObserver& observer, const PictureSink& sink,
+                int& framesAdded) {
+  const int total = static_cast<int>(job.pictures.size());
+  const IsolatedStopCheck stopConversions([&observer] {
+    observer.waiting();
+    return observer.stopRequested();
+  });
+  DepthAdapter toWriter(format);
+  FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.framing, toWriter.drawingFormat(format)},
+                         job.threads > 1 ? job.threads : 0);
+  const FrameSchedule schedule(job.pictures.size(), job.frameTimeMs, job.framesPerSecond, job.transitionMs);
+  DrawnPicture before;  // the picture before, while its transition to the next is due
+  DrawnPicture blended;
+  for (int i = 0; i < total; ++i) {
+    if (observer.stopRequested() || (sink.ended && sink.ended())) return true;
+    const std::size_t index = static_cast<std::size_t>(i);
+    const std::string& path = job.pictures[index];
+    const std::string where = "Picture " + std::to_string(i + 1) + " of " + std::to_string(total);
+    DrawnPicture drawn = pictures.next();
+    if (drawn.loadFailure && observer.stopRequested()) return true;
+    if (drawn.loadFailure) {
+      if (sink.cleanUp) sink.cleanUp();
+      throw RecordingError(where + ": " + oneLine(messageOf(drawn.loadFailure)));
+    }
+    if (drawn.drawFailure) sink.add(drawn, where, path);  // throws, naming the picture
+    if (i > 0) {
+      const std::int64_t steps = schedule.transitionFrames(index - 1);
+      for (std::int64_t step = 0; step < steps; ++step) {
+        if (observer.stopRequested() || (sink.ended && sink.ended())) return true;
+        try {
+          drawTransition(job.transition, before.frame, drawn.frame, static_cast<int>(step), static_cast<int>(steps),
+                         blended.frame);
+        } catch (const std::exception& e) {
+          throw RecordingError(where + " (\"" + path + "\"): " + oneLine(e.what()));
+        }
+        framesAdded = sink.add(toWriter(blended), where, path);
+      }
+      pictures.recycle(std::move(before.frame));
+    }
+    const std::int64_t plain = schedule.plainFrames(index);
+    if (plain > 0) {
+      const DrawnPicture& shown = toWriter(drawn);
+      framesAdded = sink.add(shown, where, path);
+      for (std::int64_t k = 1; k < plain; ++k) {
+        if (observer.stopRequested() || (sink.ended && sink.ended())) return true;
+        // The video's last frame is whole: players and demuxers end the stream with the last
+        // frame that has data.
+        if (i + 1 == total && k + 1 == plain) {
+          framesAdded = sink.add(shown, where, path);
+        } else {
+          framesAdded = sink.repeat(shown.frame);
+        }
+      }
+    }
+    before = std::move(drawn);
+    observer.pictureAdded(i + 1, total);
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string oneLine(std::string text) {
@@ -98,6 +182,7 @@ std::string scratchNameFor(const std::string& target) {
 
 bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserver& observer, const PictureSink& sink,
                   int& framesAdded) {
+  if (job.animated()) return feedFrames(job, format, observer, sink, framesAdded);
   const int total = static_cast<int>(job.pictures.size());
   // Asked while a picture is awaited: a window handles its events meanwhile, and a stop ends
   // the wait (and a decoder in a child process under way on this thread, without workers).
@@ -107,7 +192,7 @@ bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserve
   };
   const IsolatedStopCheck stopConversions(stopWanted);
   // Workers draw the pictures ahead; the sink is fed here, in list order, only.
-  FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.stretch, format},
+  FramePipeline pictures(job.pictures, FrameSettings{job.width, job.height, job.framing, format},
                          job.threads > 1 ? job.threads : 0);
   for (int i = 0; i < total; ++i) {
     if (observer.stopRequested() || (sink.ended && sink.ended())) return true;
@@ -150,12 +235,13 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   writer.Width = job.width;
   writer.Height = job.height;
   writer.FrameTime = job.frameTimeMs;
+  writer.FramesPerSecond = job.animated() ? job.framesPerSecond : 0;
   try {
     writer.setWavFileName(job.soundtrack);
   } catch (const std::exception& e) {
     throw RecordingError("Soundtrack " + quoted(job.soundtrack) + ": " + oneLine(e.what()));
   }
-  writer.Stretch = job.stretch;
+  writer.Stretch = job.framing != Framing::Center;
   writer.OnTheFlyMode = job.onTheFly;
   writer.filename = job.target;
   if (!job.scratchFile.empty()) writer.ScratchFileName = job.scratchFile;
@@ -181,6 +267,22 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
       closeAfterFailure(writer);
       if (written) throw RecordingError(*written);
       throw RecordingError(where + " (" + quoted(path) + "): " + oneLine(e.what()));
+    }
+    return static_cast<int>(writer.framesWritten());
+  };
+  sink.repeat = [&](const DibFrame& same) {
+    try {
+      // Through the scratch file the save step reads every frame back whole.
+      if (job.onTheFly) {
+        writer.AddRepeatFrame();
+      } else {
+        writer.AddBitmapFrame(same, true);
+      }
+    } catch (const std::exception& e) {
+      const std::optional<std::string> written = writeFailureText(writer, job.target);
+      closeAfterFailure(writer);
+      if (written) throw RecordingError(*written);
+      throw RecordingError("Cannot write " + quoted(job.target) + ": " + oneLine(e.what()));
     }
     return static_cast<int>(writer.framesWritten());
   };

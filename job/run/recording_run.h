@@ -69,12 +69,16 @@ struct PictureSink {
   // Adds a drawn picture (drawn.drawFailure set when drawing it failed); returns the frames
   // written so far. Throws RecordingError naming the picture (where, path) or the target.
   std::function<int(const DrawnPicture& drawn, const std::string& where, const std::string& path)> add;
+  // Shows the frame added last once more (same is that frame); returns the frames written
+  // so far. Used only for jobs with a frame rate of their own.
+  std::function<int(const DibFrame& same)> repeat;
   std::function<bool()> ended;    // an end the sink itself asks for; may be empty
   std::function<void()> cleanUp;  // runs before a picture that cannot be loaded is reported
 };
 
 // Draws job's pictures ahead on job.threads threads (in format) and hands each to sink in
-// list order, telling observer of each; a stop also ends a metafile conversion under way.
+// list order, telling observer of each; a job with a frame rate of its own hands the sink
+// every frame instead, repeats and transitions included; a stop also ends a metafile conversion under way.
 // Returns true when a stop (the observer's or the sink's) ended it early; framesAdded holds
 // the sink's last count. Throws RecordingError naming a picture that cannot be loaded.
 bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserver& observer, const PictureSink& sink,

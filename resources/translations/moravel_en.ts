@@ -367,6 +367,58 @@ Look for them in another folder?</translation>
         <source>Размер кадра</source>
         <translation>Frame size</translation>
     </message>
+    <message>
+        <source>Вписать целиком</source>
+        <translation>Fit whole</translation>
+    </message>
+    <message>
+        <source>Заполнить кадр</source>
+        <translation>Fill the frame</translation>
+    </message>
+    <message>
+        <source>Растянуть</source>
+        <translation>Stretch</translation>
+    </message>
+    <message>
+        <source>По центру</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>Показ картинок</source>
+        <translation>How pictures appear</translation>
+    </message>
+    <message>
+        <source>Картинка в кадре</source>
+        <translation>Picture in the frame</translation>
+    </message>
+    <message>
+        <source>Нет</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>Наплыв</source>
+        <translation>Crossfade</translation>
+    </message>
+    <message>
+        <source>Через чёрное</source>
+        <translation>Through black</translation>
+    </message>
+    <message>
+        <source>Сдвиг</source>
+        <translation>Slide</translation>
+    </message>
+    <message>
+        <source>Переход</source>
+        <translation>Transition</translation>
+    </message>
+    <message>
+        <source>Время перехода(мс)</source>
+        <translation>Transition time (ms)</translation>
+    </message>
+    <message>
+        <source>Кадров в секунду</source>
+        <translation>Frames a second</translation>
+    </message>
 </context>
 <context>
     <name>moravel::StatusHints</name>
@@ -421,6 +473,22 @@ Look for them in another folder?</translation>
     <message>
         <source>Выбрать размер кадра из списка...</source>
         <translation>Choose a frame size from the list...</translation>
+    </message>
+    <message>
+        <source>Как картинка ложится в кадр: целиком, заполняя кадр, растянутой или по центру...</source>
+        <translation>How a picture lies in the frame: whole, filling the frame, stretched or centred...</translation>
+    </message>
+    <message>
+        <source>Переход между картинками: наплыв, через чёрное или сдвиг...</source>
+        <translation>Transition between pictures: crossfade, through black or slide...</translation>
+    </message>
+    <message>
+        <source>Время перехода в миллисекундах...</source>
+        <translation>Transition time in milliseconds...</translation>
+    </message>
+    <message>
+        <source>Кадров в секунду видео с переходами...</source>
+        <translation>Frames a second of a video with transitions...</translation>
     </message>
 </context>
 <context>

@@ -32,7 +32,7 @@ TEST(RecorderTransparency, BlackLineArtOnATransparentGroundStaysVisibleWhenStret
                         {"libemf2svg/emf/test-125.emf", 0.3}};  // a scatter plot in thin black lines
   const std::string dir = testing::scratchDir("cli_line_art");
   const std::string out = dir + "/out.avi";
-  std::vector<std::string> args = {"-o", out, "-W", "640", "-H", "480"};
+  std::vector<std::string> args = {"-o", out, "-W", "640", "-H", "480", "--framing", "stretch"};
   for (const Case& c : cases) args.push_back(testing::media(c.file));
   const ProcessResult r = record(args);
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -33,7 +33,7 @@ TEST(FramePipeline, HandsOutEveryPictureInOrderWithItsFrameOrItsFailure) {
       media("pillow/ico/hopper.ico"),                     media("exif-orientation-examples/Portrait_5.jpg")};
   for (const int workers : {0, 1, 3}) {
     SCOPED_TRACE(workers);
-    FrameSettings settings{96, 72, true, TPixelFormat::pf8bit};
+    FrameSettings settings{96, 72, Framing::Stretch, TPixelFormat::pf8bit};
     FramePipeline pipeline(paths, settings, workers);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       DrawnPicture drawn = pipeline.next();
@@ -45,7 +45,7 @@ TEST(FramePipeline, HandsOutEveryPictureInOrderWithItsFrameOrItsFailure) {
       ASSERT_FALSE(drawn.loadFailure) << messageOf(drawn.loadFailure);
       ASSERT_FALSE(drawn.drawFailure) << messageOf(drawn.drawFailure);
       // The same frame as the picture drawn on its own.
-      const auto alone = renderPictureFrame(*Picture::load(paths[i]), 96, 72, true, TPixelFormat::pf8bit);
+      const auto alone = renderPictureFrame(*Picture::load(paths[i]), 96, 72, Framing::Stretch, TPixelFormat::pf8bit);
       ASSERT_EQ(drawn.frame.imageSize(), alone.imageSize());
       EXPECT_TRUE(std::equal(alone.bits(), alone.bits() + alone.imageSize(), drawn.frame.bits())) << i;
       pipeline.recycle(std::move(drawn.frame));
@@ -62,7 +62,7 @@ TEST(FramePipeline, AMetafileFirstIsConvertedWhileTheWorkersAreStillStarting) {
                                           media("libwmf/text.wmf")};
   for (int round = 0; round < 12; ++round) {
     SCOPED_TRACE(round);
-    FramePipeline pipeline(paths, FrameSettings{64, 48, true, TPixelFormat::pf24bit}, 4);
+    FramePipeline pipeline(paths, FrameSettings{64, 48, Framing::Stretch, TPixelFormat::pf24bit}, 4);
     for (std::size_t i = 0; i < paths.size(); ++i) {
       const DrawnPicture drawn = pipeline.next();
       ASSERT_FALSE(drawn.loadFailure) << messageOf(drawn.loadFailure);
@@ -72,7 +72,7 @@ TEST(FramePipeline, AMetafileFirstIsConvertedWhileTheWorkersAreStillStarting) {
 
 TEST(FramePipeline, ADrawingFailureIsToldApartFromALoadingFailure) {
   // A frame of no width cannot be drawn, though the picture loads.
-  FramePipeline pipeline({media("pillow/bmp-bmpsuite/g/rgb24.bmp")}, FrameSettings{0, 10, true, TPixelFormat::pf24bit}, 2);
+  FramePipeline pipeline({media("pillow/bmp-bmpsuite/g/rgb24.bmp")}, FrameSettings{0, 10, Framing::Stretch, TPixelFormat::pf24bit}, 2);
   const DrawnPicture drawn = pipeline.next();
   EXPECT_FALSE(drawn.loadFailure);
   ASSERT_TRUE(drawn.drawFailure);
@@ -97,7 +97,7 @@ TEST(FramePipeline, WorkersBoundedByPicturesAndFrameMemory) {
     SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height) + ", " +
                  std::to_string(row.workers) + " asked");
     const std::vector<std::string> paths(twenty.begin(), twenty.begin() + static_cast<long>(row.pictures));
-    FramePipeline pipeline(paths, FrameSettings{row.width, row.height, true, TPixelFormat::pf32bit}, row.workers);
+    FramePipeline pipeline(paths, FrameSettings{row.width, row.height, Framing::Stretch, TPixelFormat::pf32bit}, row.workers);
     EXPECT_EQ(pipeline.workerCount(), row.expected);
     for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_TRUE(pipeline.next().loadFailure);
   }

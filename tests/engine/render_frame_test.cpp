@@ -31,6 +31,54 @@ TEST(PicturePlacement, CentresWithTruncatingDivisionAndStretchesToTheFrame) {
   }
 }
 
+// Fit and fill keep the picture's shape, rounding its sides to whole pixels; where the shapes
+// agree both give the whole frame, as stretching does.
+TEST(PicturePlacement, FitLiesWithinAndFillCoversKeepingTheShape) {
+  struct Case { int fw, fh, pw, ph; Framing framing; QRect expected; };
+  for (const Case c : {Case{800, 600, 1200, 1800, Framing::Fit, QRect(200, 0, 400, 600)},
+                       Case{800, 600, 1200, 1800, Framing::Fill, QRect(0, -300, 800, 1200)},
+                       Case{800, 600, 1800, 600, Framing::Fit, QRect(0, 166, 800, 267)},
+                       Case{800, 600, 1800, 600, Framing::Fill, QRect(-500, 0, 1800, 600)},
+                       Case{800, 600, 4000, 3000, Framing::Fit, QRect(0, 0, 800, 600)},
+                       Case{800, 600, 40, 30, Framing::Fill, QRect(0, 0, 800, 600)},
+                       Case{1920, 1080, 4000, 3000, Framing::Fit, QRect(240, 0, 1440, 1080)},
+                       Case{1920, 1080, 4000, 3000, Framing::Fill, QRect(0, -180, 1920, 1440)},
+                       Case{201, 101, 3, 1, Framing::Fit, QRect(0, 17, 201, 67)},
+                       Case{100, 100, 1, 8000, Framing::Fit, QRect(49, 0, 1, 100)},  // never thinner than a pixel
+                       Case{800, 600, 1200, 1800, Framing::Stretch, QRect(0, 0, 800, 600)},
+                       Case{800, 600, 1200, 1800, Framing::Center, QRect(-200, -600, 1200, 1800)}}) {
+    EXPECT_EQ(picturePlacement(c.fw, c.fh, c.pw, c.ph, c.framing), c.expected)
+        << c.pw << "x" << c.ph << " in " << c.fw << "x" << c.fh << " " << framingName(c.framing);
+  }
+}
+
+// A tall picture fitted into a wide frame has black borders left and right; filled, it covers
+// the frame. Transparent parts show white on the picture, and the borders stay black.
+TEST(RenderPicture, FitLeavesBlackBordersAndFillCovers) {
+  QImage tall(60, 120, QImage::Format_RGB32);
+  tall.fill(qRgb(0, 0, 255));
+  const auto blue = bitmapPicture(tall);
+  const QImage fitted = renderPicture(*blue, 160, 120, Framing::Fit);
+  for (const auto& [x, y] : {std::pair{0, 0}, std::pair{49, 119}, std::pair{110, 60}, std::pair{159, 0}}) {
+    EXPECT_EQ(at(fitted, x, y), qRgb(0, 0, 0)) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{50, 0}, std::pair{109, 119}, std::pair{80, 60}}) {
+    EXPECT_EQ(at(fitted, x, y), qRgb(0, 0, 255)) << x << "," << y;
+  }
+  const QImage filled = renderPicture(*blue, 160, 120, Framing::Fill);
+  for (int y = 0; y < 120; y += 7) {
+    for (int x = 0; x < 160; x += 7) ASSERT_EQ(at(filled, x, y), qRgb(0, 0, 255)) << x << "," << y;
+  }
+
+  QImage clear(60, 120, QImage::Format_ARGB32);
+  clear.fill(Qt::transparent);
+  const auto seeThrough = Picture::loadFromMemory(testing::encode(clear, "PNG"), "clear.png");
+  const QImage fittedClear = renderPicture(*seeThrough, 160, 120, Framing::Fit);
+  EXPECT_EQ(at(fittedClear, 20, 60), qRgb(0, 0, 0));
+  EXPECT_EQ(at(fittedClear, 80, 60), qRgb(255, 255, 255));
+  EXPECT_EQ(at(renderPicture(*seeThrough, 160, 120, Framing::Fill), 0, 0), qRgb(255, 255, 255));
+}
+
 TEST(RenderPicture, SmallPictureSitsCentredOnBlack) {
   const auto picture = bitmapPicture(quadrants(100, 100));
   const QImage frame = renderPicture(*picture, 200, 150, false);
@@ -175,24 +223,26 @@ namespace {
 TEST(FrameRenderer, EachFrameEqualsAFreshlyRenderedOne) {
   const auto photo = Picture::load(testing::media("exif-orientation-examples/Landscape_1.jpg"));
   const auto small = bitmapPicture(quadrants(100, 100));
-  struct Step { const Picture* picture; int w, h; bool stretch; TPixelFormat format; };
-  const std::vector<Step> steps = {{photo.get(), 200, 150, true, TPixelFormat::pf24bit},
-                                   {small.get(), 200, 150, false, TPixelFormat::pf24bit},
-                                   {photo.get(), 200, 150, true, TPixelFormat::pf32bit},
-                                   {small.get(), 200, 150, false, TPixelFormat::pf32bit},
-                                   {photo.get(), 201, 151, true, TPixelFormat::pf8bit},
-                                   {small.get(), 201, 151, false, TPixelFormat::pf8bit},
-                                   {small.get(), 201, 151, false, TPixelFormat::pf24bit}};
+  struct Step { const Picture* picture; int w, h; Framing framing; TPixelFormat format; };
+  const std::vector<Step> steps = {{photo.get(), 200, 150, Framing::Stretch, TPixelFormat::pf24bit},
+                                   {small.get(), 200, 150, Framing::Center, TPixelFormat::pf24bit},
+                                   {photo.get(), 200, 150, Framing::Stretch, TPixelFormat::pf32bit},
+                                   {small.get(), 200, 150, Framing::Center, TPixelFormat::pf32bit},
+                                   {photo.get(), 201, 151, Framing::Stretch, TPixelFormat::pf8bit},
+                                   {small.get(), 201, 151, Framing::Center, TPixelFormat::pf8bit},
+                                   {small.get(), 201, 151, Framing::Center, TPixelFormat::pf24bit},
+                                   {photo.get(), 150, 200, Framing::Fit, TPixelFormat::pf24bit},
+                                   {photo.get(), 150, 200, Framing::Fill, TPixelFormat::pf8bit}};
   FrameRenderer renderer;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
-    const DibFrame& reused = renderer.render(*s.picture, s.w, s.h, s.stretch, s.format);
-    const DibFrame fresh = renderPictureFrame(*s.picture, s.w, s.h, s.stretch, s.format);
+    const DibFrame& reused = renderer.render(*s.picture, s.w, s.h, s.framing, s.format);
+    const DibFrame fresh = renderPictureFrame(*s.picture, s.w, s.h, s.framing, s.format);
     ASSERT_TRUE(reused.isValid()) << "step " << i;
     EXPECT_EQ(reused.header().biSizeImage, fresh.header().biSizeImage) << "step " << i;
     EXPECT_TRUE(std::equal(reused.bits(), reused.bits() + reused.imageSize(), fresh.bits())) << "step " << i;
     // 24- and 32-bit frames are drawn straight into the bitmap: the same pixels as the canvas.
-    const DibFrame viaCanvas = toDibFrame(renderPicture(*s.picture, s.w, s.h, s.stretch), bitsPerPixel(s.format));
+    const DibFrame viaCanvas = toDibFrame(renderPicture(*s.picture, s.w, s.h, s.framing), bitsPerPixel(s.format));
     EXPECT_TRUE(std::equal(reused.bits(), reused.bits() + reused.imageSize(), viaCanvas.bits())) << "step " << i;
   }
 }

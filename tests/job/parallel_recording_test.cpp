@@ -78,13 +78,13 @@ Outcome record(RecordingPlan plan, int threads, const std::string& target, int s
   return outcome;
 }
 
-RecordingPlan planOf(std::vector<std::string> pictures, int width, int height, int bits, bool stretch) {
+RecordingPlan planOf(std::vector<std::string> pictures, int width, int height, int bits, Framing framing) {
   RecordingPlan plan;
   plan.job.pictures = std::move(pictures);
   plan.job.width = width;
   plan.job.height = height;
   plan.job.frameTimeMs = 250;
-  plan.job.stretch = stretch;
+  plan.job.framing = framing;
   plan.pixelFormat = *pixelFormatWithBits(bits);
   return plan;
 }
@@ -98,30 +98,31 @@ class ParallelRecording : public ::testing::Test {
 TEST_F(ParallelRecording, SameBytesAsOneThread) {
   struct Case {
     int bits;
-    bool stretch;
+    Framing framing;
     const char* compressor;
     int width, height;
     bool soundtrack;
     bool onTheFly;
   };
   const Case cases[] = {
-      {1, true, "", 320, 240, false, true},      {1, false, "", 320, 240, false, true},
-      {4, true, "", 320, 240, false, true},      {4, false, "", 320, 240, false, true},
-      {8, true, "", 320, 240, false, true},      {8, false, "", 320, 240, false, true},
-      {24, true, "", 320, 240, false, true},     {24, false, "", 320, 240, false, true},
-      {32, true, "", 320, 240, false, true},     {32, false, "", 320, 240, false, true},
-      {24, true, "MJPG", 320, 240, true, true},  {24, false, "", 320, 240, true, false},
+      {1, Framing::Stretch, "", 320, 240, false, true},      {1, Framing::Center, "", 320, 240, false, true},
+      {4, Framing::Stretch, "", 320, 240, false, true},      {4, Framing::Center, "", 320, 240, false, true},
+      {8, Framing::Stretch, "", 320, 240, false, true},      {8, Framing::Center, "", 320, 240, false, true},
+      {24, Framing::Stretch, "", 320, 240, false, true},     {24, Framing::Center, "", 320, 240, false, true},
+      {32, Framing::Stretch, "", 320, 240, false, true},     {32, Framing::Center, "", 320, 240, false, true},
+      {24, Framing::Stretch, "MJPG", 320, 240, true, true},  {24, Framing::Center, "", 320, 240, true, false},
       // Large frames: the encoders code slices on several threads of their own.
-      {32, true, "H264", 1280, 720, true, true}, {8, false, "FFV1", 1280, 720, false, true},
+      {32, Framing::Stretch, "H264", 1280, 720, true, true}, {8, Framing::Center, "FFV1", 1280, 720, false, true},
+      {24, Framing::Fit, "", 320, 240, false, true},     {8, Framing::Fill, "", 320, 240, false, true},
   };
   const testing::PcmFormat format{2, 22050, 16};
   const std::string tone = dir_ + "/tone.wav";
   testing::writeWav(tone, format, testing::pcmTone(format, 22050 * 3));
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + (c.stretch ? "stretched" : "centred") + ", \"" +
+    SCOPED_TRACE(std::to_string(c.bits) + " bits, " + framingName(c.framing) + ", \"" +
                  c.compressor + "\" " + std::to_string(c.width) + (c.soundtrack ? ", soundtrack" : "") +
                  (c.onTheFly ? "" : ", scratch file"));
-    RecordingPlan plan = planOf(mixedPictures(), c.width, c.height, c.bits, c.stretch);
+    RecordingPlan plan = planOf(mixedPictures(), c.width, c.height, c.bits, c.framing);
     plan.compressor = c.compressor;
     plan.quality = 9000;
     if (c.soundtrack) plan.job.soundtrack = tone;
@@ -146,7 +147,7 @@ TEST_F(ParallelRecording, FailingPictureInTheMiddleEndsTheRunAsOnOneThread) {
     SCOPED_TRACE(broken);
     std::vector<std::string> pictures = mixedPictures();
     pictures.insert(pictures.begin() + 5, dir_ + broken);
-    const RecordingPlan plan = planOf(pictures, 320, 240, 24, true);
+    const RecordingPlan plan = planOf(pictures, 320, 240, 24, Framing::Stretch);
     const Outcome one = record(plan, 1, dir_ + "/one.avi");
     const Outcome many = record(plan, 4, dir_ + "/many.avi");
     EXPECT_NE(one.error.find("Picture 6 of 13: Cannot load picture \"" + dir_ + broken + "\""),
@@ -163,7 +164,7 @@ TEST_F(ParallelRecording, FailingPictureInTheMiddleEndsTheRunAsOnOneThread) {
 TEST_F(ParallelRecording, StopKeepsTheFramesHandedToTheWriter) {
   for (const bool onTheFly : {true, false}) {
     SCOPED_TRACE(onTheFly ? "on the fly" : "scratch file");
-    RecordingPlan plan = planOf(mixedPictures(), 320, 240, 24, true);
+    RecordingPlan plan = planOf(mixedPictures(), 320, 240, 24, Framing::Stretch);
     plan.job.onTheFly = onTheFly;
     const Outcome one = record(plan, 1, dir_ + "/one.avi", 4);
     const Outcome many = record(plan, 4, dir_ + "/many.avi", 4);

@@ -86,6 +86,31 @@ TEST(ProjectFile, FormatIsWrittenOnlyWhenSet) {
   EXPECT_EQ(readProjectFile(path).format, "webm");
 }
 
+// The framing goes last, and only when set: a project without it stays as it always was.
+TEST(ProjectFile, FramingIsWrittenOnlyWhenSet) {
+  const std::string path = testing::scratchDir("project_framing") + "/trip.mrv";
+  ProjectFile p = threePictures();
+  p.format = "MKV";
+  p.framing = "fill";
+  saveProjectFile(path, p);
+  EXPECT_EQ(slurp(path),
+            "[Images]\n1=/photos/sea.jpg\n2=/photos/лодка с парусом.bmp\n3=/photos/sea.jpg\n"
+            "[Settings]\nWidth=800\nHeight=600\nTime=1000\nPixel=4\nCodec=0\nLevel=1\n"
+            "MusicPath=/music/waves.wav\nFormat=MKV\nFraming=fill\n");
+  EXPECT_EQ(readProjectFile(path), p);
+  p.framing.reset();
+  saveProjectFile(path, p);
+  EXPECT_EQ(slurp(path).find("Framing"), std::string::npos);
+  p.transition = "crossfade";
+  p.transitionTime = 800;
+  p.frameRate = 30;
+  saveProjectFile(path, p);
+  EXPECT_NE(slurp(path).find("MusicPath=/music/waves.wav\nFormat=MKV\nTransition=crossfade\nTransitionTime=800\n"
+                             "FrameRate=30\n"),
+            std::string::npos);
+  EXPECT_EQ(readProjectFile(path), p);
+}
+
 TEST(ProjectFile, ReadsHandWrittenFilesAsProfileReadersDo) {
   const std::string path = testing::scratchDir("project_handwritten") + "/job.mrv";
   spit(path,

@@ -86,7 +86,7 @@ TEST(RecordingPlan, NewJob) {
   EXPECT_EQ(qualityPositionOf(plan.quality), 1);
   EXPECT_EQ(plan.compressor, "");
   EXPECT_FALSE(plan.compressorPosition);
-  EXPECT_TRUE(plan.job.stretch);
+  EXPECT_EQ(plan.job.framing, Framing::Fit);
   EXPECT_TRUE(plan.job.onTheFly);
 }
 
@@ -222,6 +222,51 @@ TEST(RecordingPlan, TheKindOfFileGoesThroughTheProject) {
   EXPECT_EQ(projectOf(plan).codec, 1);
 }
 
+// A project keeps the framing by name; one without it (made before it was a choice) or with a
+// name we do not know records stretched, as such projects always did.
+TEST(RecordingPlan, TheFramingGoesThroughTheProject) {
+  const struct {
+    std::optional<std::string> framing;
+    Framing expected;
+  } cases[] = {
+      {std::nullopt, Framing::Stretch}, {"", Framing::Stretch},       {"fit", Framing::Fit},
+      {"Fill", Framing::Fill},          {"center", Framing::Center},  {"stretch", Framing::Stretch},
+      {"zoom", Framing::Stretch},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.framing.value_or("(absent)"));
+    project::ProjectFile file;
+    file.framing = c.framing;
+    RecordingPlan plan;  // a new job fits: the project decides all the same
+    applyProject(plan, file, "/jobs/job.mrv");
+    EXPECT_EQ(plan.job.framing, c.expected);
+    EXPECT_EQ(projectOf(plan).framing, framingName(c.expected));
+  }
+}
+
+// Transitions go through the project in keys of their own, written only for a job with one,
+// so that a project without them stays as it was; one without them has none.
+TEST(RecordingPlan, TransitionsGoThroughTheProject) {
+  RecordingPlan plan;
+  EXPECT_EQ(plan.job.transition, Transition::None);
+  EXPECT_EQ(plan.job.framesPerSecond, 25);
+  EXPECT_FALSE(projectOf(plan).transition || projectOf(plan).transitionTime || projectOf(plan).frameRate);
+  plan.job.transition = Transition::Slide;
+  plan.job.transitionMs = 700;
+  plan.job.framesPerSecond = 50;
+  const project::ProjectFile file = projectOf(plan);
+  EXPECT_EQ(file.transition, "slide");
+  EXPECT_EQ(file.transitionTime, 700);
+  EXPECT_EQ(file.frameRate, 50);
+  RecordingPlan opened;
+  applyProject(opened, file, "/jobs/job.mrv");
+  EXPECT_EQ(opened.job.transition, Transition::Slide);
+  EXPECT_EQ(opened.job.transitionMs, 700);
+  EXPECT_EQ(opened.job.framesPerSecond, 50);
+  applyProject(opened, project::ProjectFile{}, "/jobs/old.mrv");
+  EXPECT_EQ(opened.job.transition, Transition::None);
+}
+
 // Another kind of file keeps the compressor when the new kind's list has it.
 TEST(RecordingPlan, SwitchingTheKindOfFileKeepsWhatTheNewListHas) {
   const struct {
@@ -264,7 +309,8 @@ TEST(RecordingPlan, ChecksBounds) {
   for (auto spoil : std::vector<std::function<void(RecordingPlan&)>>{
            [](RecordingPlan& p) { p.job.width = 0; },        [](RecordingPlan& p) { p.job.height = 8193; },
            [](RecordingPlan& p) { p.job.frameTimeMs = 0; },  [](RecordingPlan& p) { p.quality = -1; },
-           [](RecordingPlan& p) { p.pixelFormat = TPixelFormat::pf16bit; }}) {
+           [](RecordingPlan& p) { p.pixelFormat = TPixelFormat::pf16bit; },
+           [](RecordingPlan& p) { p.job.framesPerSecond = 23; },  [](RecordingPlan& p) { p.job.transitionMs = -1; }}) {
     RecordingPlan bad = plan;
     spoil(bad);
     EXPECT_THROW(checkPlan(bad), RecordingError);

@@ -159,6 +159,11 @@ class SettingsPageTest : public QObject {
     QTest::newRow("options") << u"Button3"_s << QRect(168, 120, 233, 25) << u"Опции сжатия(настройка кодека)"_s;
     QTest::newRow("file format") << u"ComboBox4"_s << QRect(8, 171, 89, 23) << u"Формат файла"_s;
     QTest::newRow("frame sizes") << u"ComboBox5"_s << QRect(104, 171, 121, 23) << u"Размер кадра"_s;
+    QTest::newRow("appearance group") << u"GroupBox8"_s << QRect(240, 150, 257, 95) << u"Показ картинок"_s;
+    QTest::newRow("framing") << u"ComboBox6"_s << QRect(8, 32, 121, 23) << u"Картинка в кадре"_s;
+    QTest::newRow("transition") << u"ComboBox7"_s << QRect(136, 32, 113, 23) << u"Переход"_s;
+    QTest::newRow("transition time") << u"SpinEdit4"_s << QRect(8, 70, 121, 23) << u"Время перехода(мс)"_s;
+    QTest::newRow("frame rate") << u"ComboBox8"_s << QRect(136, 70, 113, 23) << u"Кадров в секунду"_s;
     QTest::newRow("file format label") << u"Label17"_s << QRect(8, 152, -1, 15) << QString();
     QTest::newRow("width label") << u"Label4"_s << QRect(8, 16, -1, 15) << QString();
     QTest::newRow("quality label") << u"Label12"_s << QRect(296, 72, -1, 15) << QString();
@@ -359,7 +364,8 @@ class SettingsPageTest : public QObject {
     f.page.setCommandsLocked(true);
     for (QWidget* control : std::initializer_list<QWidget*>{f.page.SpinEdit1(), f.page.SpinEdit3(), f.page.ComboBox1(),
                                                             f.page.ComboBox2(), f.page.Button3(), f.page.ComboBox4(),
-                                                            f.page.ComboBox5()}) {
+                                                            f.page.ComboBox5(), f.page.ComboBox6(), f.page.ComboBox7(),
+                                                            f.page.SpinEdit4(), f.page.ComboBox8()}) {
       QVERIFY(!control->isEnabled());
     }
     f.page.setCommandsLocked(false);
@@ -465,6 +471,63 @@ class SettingsPageTest : public QObject {
     f.page.showJob();
     QCOMPARE(sizes->currentText(), u"1920 x 1080"_s);
     QCOMPARE(f.page.frameWidth(), 1920);
+  }
+
+  // The framing list starts at fit, as a new job does; a choice reaches the job and an opened
+  // job shows its own.
+  void framing() {
+    Fixture f;
+    QComboBox* framings = f.page.ComboBox6();
+    QStringList shown;
+    for (int i = 0; i < framings->count(); ++i) shown << framings->itemText(i);
+    QCOMPARE(shown, (QStringList{u"Вписать целиком"_s, u"Заполнить кадр"_s, u"Растянуть"_s, u"По центру"_s}));
+    QCOMPARE(framings->currentIndex(), 0);
+    QVERIFY(f.job.job.framing == Framing::Fit);
+    const struct {
+      int position;
+      Framing framing;
+    } picks[] = {{1, Framing::Fill}, {2, Framing::Stretch}, {3, Framing::Center}, {0, Framing::Fit}};
+    for (const auto& pick : picks) {
+      f.choose(framings, pick.position);
+      QVERIFY(f.job.job.framing == pick.framing);
+    }
+    f.job.job.framing = Framing::Stretch;  // a project from before framing was a choice
+    f.page.showJob();
+    QCOMPARE(framings->currentText(), u"Растянуть"_s);
+  }
+
+  // No transition at first: its time and the frame rate wait for one. Choices reach the job;
+  // an opened job shows its own.
+  void transitions() {
+    Fixture f;
+    QComboBox* kinds = f.page.ComboBox7();
+    QStringList shown;
+    for (int i = 0; i < kinds->count(); ++i) shown << kinds->itemText(i);
+    QCOMPARE(shown, (QStringList{u"Нет"_s, u"Наплыв"_s, u"Через чёрное"_s, u"Сдвиг"_s}));
+    QCOMPARE(kinds->currentIndex(), 0);
+    QCOMPARE(f.page.ComboBox8()->currentText(), u"25"_s);
+    QCOMPARE(f.page.SpinEdit4()->value(), 1000);
+    QVERIFY(!f.page.SpinEdit4()->isEnabled() && !f.page.ComboBox8()->isEnabled());
+    f.choose(kinds, 3);
+    QVERIFY(f.job.job.transition == Transition::Slide);
+    QVERIFY(f.page.SpinEdit4()->isEnabled() && f.page.ComboBox8()->isEnabled());
+    f.choose(f.page.ComboBox8(), 4);
+    QCOMPARE(f.job.job.framesPerSecond, 60);
+    f.page.SpinEdit4()->setValue(600);
+    QCOMPARE(f.job.job.transitionMs, 600);
+    f.choose(kinds, 1);
+    QVERIFY(f.job.job.transition == Transition::Crossfade);
+
+    f.job.job.transition = Transition::Black;
+    f.job.job.transitionMs = 250;
+    f.job.job.framesPerSecond = 24;
+    f.page.showJob();
+    QCOMPARE(kinds->currentText(), u"Через чёрное"_s);
+    QCOMPARE(f.page.SpinEdit4()->value(), 250);
+    QCOMPARE(f.page.ComboBox8()->currentText(), u"24"_s);
+    f.job.job.transition = Transition::None;
+    f.page.showJob();
+    QVERIFY(!f.page.ComboBox8()->isEnabled());
   }
 };
 

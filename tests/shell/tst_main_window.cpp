@@ -160,7 +160,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(job.quality, fresh.quality);
     QCOMPARE(job.compressor, fresh.compressor);
     QVERIFY(job.job.pictures.empty() && job.job.soundtrack.empty() && job.job.target.empty());
-    QVERIFY(job.job.stretch && job.job.onTheFly);
+    QVERIFY(job.job.framing == Framing::Fit && job.job.onTheFly);
     const SettingsPage& settings = *f.window.settingsPage();
     QCOMPARE(settings.frameWidth(), 800);
     QCOMPARE(settings.frameHeight(), 600);

@@ -74,7 +74,7 @@ class ProjectCommandsTest : public QObject {
     f.save(f.path(u"trip.mrv"_s));
     QCOMPARE(f.read(u"trip.mrv"_s),
              u"[Images]\n1=/p/sea.jpg\n2=/p/boat.bmp\n3=/p/sea.jpg\n[Settings]\nWidth=800\nHeight=600\nTime=1000\n"
-             "Pixel=4\nCodec=0\nLevel=1\nMusicPath=/m/waves.wav\n"_s);
+             "Pixel=4\nCodec=0\nLevel=1\nMusicPath=/m/waves.wav\nFraming=fit\n"_s);
     QCOMPARE(f.desktop.messages.size(), 1);
     QCOMPARE(f.desktop.messages[0].text, u"Проект успешно сохранен"_s);
     QCOMPARE(f.desktop.messages[0].kind, MessageKind::Information);
@@ -307,6 +307,8 @@ class ProjectCommandsTest : public QObject {
     f.open(f.write(u"job.mrv"_s, "[Images]\n1=/a\n[Settings]\nWidth=1280\nHeight=720\nCodec=1\n" + format));
     SettingsPage& settings = *f.window.settingsPage();
     QCOMPARE(settings.ComboBox4()->currentText(), shown);
+    // A project from before framing was a choice records stretched, and is saved so.
+    QCOMPARE(settings.ComboBox6()->currentText(), u"Растянуть"_s);
     if (!compressor.isEmpty()) {
       QCOMPARE(settings.ComboBox2()->currentText(), compressor);
       QVERIFY(!settings.ComboBox1()->isEnabled());
@@ -315,7 +317,7 @@ class ProjectCommandsTest : public QObject {
     }
     f.save();
     const QString text = f.read(u"job.mrv"_s);
-    QVERIFY2(text.endsWith(u"MusicPath=\n"_s + saved), qPrintable(text));
+    QVERIFY2(text.endsWith(u"MusicPath=\n"_s + saved + u"Framing=stretch\n"_s), qPrintable(text));
     QVERIFY(f.texts(MessageKind::Warning).isEmpty());
   }
 

@@ -57,6 +57,12 @@ class StatusHintsTest : public QObject {
     QTest::newRow("Button3") << Page::Settings << u"Button3"_s << u"Опции сжатия видео..."_s;
     QTest::newRow("ComboBox4") << Page::Settings << u"ComboBox4"_s << u"Формат видео-файла: AVI, MP4, WebM или MKV..."_s;
     QTest::newRow("ComboBox5") << Page::Settings << u"ComboBox5"_s << u"Выбрать размер кадра из списка..."_s;
+    QTest::newRow("ComboBox6") << Page::Settings << u"ComboBox6"_s
+                               << u"Как картинка ложится в кадр: целиком, заполняя кадр, растянутой или по центру..."_s;
+    QTest::newRow("ComboBox7") << Page::Settings << u"ComboBox7"_s
+                               << u"Переход между картинками: наплыв, через чёрное или сдвиг..."_s;
+    QTest::newRow("SpinEdit4") << Page::Settings << u"SpinEdit4"_s << u"Время перехода в миллисекундах..."_s;
+    QTest::newRow("ComboBox8") << Page::Settings << u"ComboBox8"_s << u"Кадров в секунду видео с переходами..."_s;
     QTest::newRow("Button5") << Page::Recording << u"Button5"_s << u"Сохранить как..."_s;
     QTest::newRow("Button6") << Page::Recording << u"Button6"_s << u"Начать запись в файл..."_s;
     QTest::newRow("SpeedButton2") << welcome << u"SpeedButton2"_s << u"Выбор аудио..."_s;
