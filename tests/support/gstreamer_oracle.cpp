@@ -61,9 +61,19 @@ GstVideo decodeOnce(const std::string& path) {
   useBuildTreeRegistry();
   const std::string raw = path + ".gstreamer.bgra";
   std::filesystem::remove(raw);
-  const ProcessResult r = runProcess({"timeout", kTimeLimitSeconds, "gst-launch-1.0", "-v", "filesrc",
-                                      "location=" + path, "!", "decodebin", "!", "videoconvert", "!",
-                                      "video/x-raw,format=BGRA", "!", "filesink", "location=" + raw});
+  std::vector<std::string> command = {"timeout", kTimeLimitSeconds, "gst-launch-1.0", "-v", "filesrc",
+                                      "location=" + path, "!", "decodebin", "name=d", "d.", "!", "video/x-raw", "!",
+                                      "queue", "!", "videoconvert", "!", "video/x-raw,format=BGRA", "!", "filesink",
+                                      "location=" + raw};
+  // A sound stream left unlinked fills decodebin's queues until the pipeline stalls; it goes
+  // to a sink of its own. (A branch for a stream the file lacks would wait for ever.)
+  bool hasSound = false;
+  for (const StreamFacts& stream : probeStreams(path)) {
+    const auto type = stream.find("codec_type");
+    hasSound = hasSound || (type != stream.end() && type->second == "audio");
+  }
+  if (hasSound) command.insert(command.end(), {"d.", "!", "audio/x-raw", "!", "queue", "!", "fakesink"});
+  const ProcessResult r = runProcess(command);
   GstVideo video;
   video.log = problems(r.out + r.err);
   video.missingDecoder = (r.out + r.err).find("missing a plug-in") != std::string::npos;
