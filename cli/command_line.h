@@ -33,6 +33,8 @@ struct CommandLine {
   std::optional<Transition> transition;
   std::optional<int> transitionMs;
   std::optional<int> framesPerSecond;
+  std::optional<int> fadeInMs;
+  std::optional<int> fadeOutMs;
   bool scratch = false;
   std::optional<int> threads;  // picture threads; none: one per core
   bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures

@@ -1,6 +1,7 @@
 // The video settings page: frame size and time, pixel depth, compressor, quality and kind of
 // video file of the job, and in a group of its own how the pictures appear (framing, the
-// transition between pictures, its time and the frame rate it gives the video). Every change reaches the job at once, so what the page shows is what
+// transition between pictures, its time and the frame rate it gives the video), and beside the
+// compressor the soundtrack's fade-in and fade-out. Every change reaches the job at once, so what the page shows is what
 // is recorded; the compressor list is the one for the shown kind of file, frame size and
 // depth, refilled when one changes. A size list sets common frame sizes in one step.
 #pragma once
@@ -77,6 +78,8 @@ class SettingsPage final : public JobPage {
   QComboBox* ComboBox7() const { return ComboBox7_; }
   QSpinBox* SpinEdit4() const { return SpinEdit4_; }
   QComboBox* ComboBox8() const { return ComboBox8_; }
+  QSpinBox* SpinEdit5() const { return SpinEdit5_; }  // fade-in
+  QSpinBox* SpinEdit6() const { return SpinEdit6_; }  // fade-out
   QList<QLabel*> labels() const { return labels_; }
 
  signals:
@@ -113,6 +116,8 @@ class SettingsPage final : public JobPage {
   QComboBox* ComboBox7_;
   QSpinBox* SpinEdit4_;
   QComboBox* ComboBox8_;
+  QSpinBox* SpinEdit5_;
+  QSpinBox* SpinEdit6_;
   bool locked_ = false;
 };
 

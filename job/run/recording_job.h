@@ -25,6 +25,10 @@ struct RecordingJob {
   Transition transition = Transition::None;
   std::int32_t transitionMs = 1000;
   std::int32_t framesPerSecond = 25;
+  // The soundtrack's fade-in and fade-out in milliseconds; with either, the soundtrack ends
+  // with the video, faded out on its last frame.
+  std::int32_t fadeInMs = 0;
+  std::int32_t fadeOutMs = 0;
   bool onTheFly = true;    // false: through the scratch file and the save step
   std::string scratchFile; // empty: the writer keeps its own
   // Threads that load and draw pictures ahead of the writer; 1 draws each picture in turn

@@ -236,6 +236,7 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   writer.Height = job.height;
   writer.FrameTime = job.frameTimeMs;
   writer.FramesPerSecond = job.animated() ? job.framesPerSecond : 0;
+  writer.SoundFades = audio::SoundFades{job.fadeInMs, job.fadeOutMs};
   try {
     writer.setWavFileName(job.soundtrack);
   } catch (const std::exception& e) {

@@ -419,6 +419,14 @@ Look for them in another folder?</translation>
         <source>Кадров в секунду</source>
         <translation>Frames a second</translation>
     </message>
+    <message>
+        <source>Нарастание(мс)</source>
+        <translation>Fade-in (ms)</translation>
+    </message>
+    <message>
+        <source>Затухание(мс)</source>
+        <translation>Fade-out (ms)</translation>
+    </message>
 </context>
 <context>
     <name>moravel::StatusHints</name>
@@ -489,6 +497,14 @@ Look for them in another folder?</translation>
     <message>
         <source>Кадров в секунду видео с переходами...</source>
         <translation>Frames a second of a video with transitions...</translation>
+    </message>
+    <message>
+        <source>Нарастание звука в начале, в миллисекундах...</source>
+        <translation>The soundtrack's fade-in at the start, in milliseconds...</translation>
+    </message>
+    <message>
+        <source>Затухание звука к последнему кадру, в миллисекундах...</source>
+        <translation>The soundtrack's fade-out up to the last frame, in milliseconds...</translation>
     </message>
 </context>
 <context>

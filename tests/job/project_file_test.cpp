@@ -109,6 +109,11 @@ TEST(ProjectFile, FramingIsWrittenOnlyWhenSet) {
                              "FrameRate=30\n"),
             std::string::npos);
   EXPECT_EQ(readProjectFile(path), p);
+  p.fadeIn = 1500;
+  p.fadeOut = 3000;
+  saveProjectFile(path, p);
+  EXPECT_NE(slurp(path).find("FrameRate=30\nFadeIn=1500\nFadeOut=3000\n"), std::string::npos);
+  EXPECT_EQ(readProjectFile(path), p);
 }
 
 TEST(ProjectFile, ReadsHandWrittenFilesAsProfileReadersDo) {
