@@ -33,6 +33,7 @@ struct CommandLine {
   std::optional<Transition> transition;
   std::optional<int> transitionMs;
   std::optional<int> framesPerSecond;
+  bool motion = false;  // a slow zoom and pan over each picture
   std::optional<int> fadeInMs;
   std::optional<int> fadeOutMs;
   bool scratch = false;

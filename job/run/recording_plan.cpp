@@ -56,6 +56,7 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
   plan.job.transition = transition.value_or(Transition::None);
   if (project.transitionTime) plan.job.transitionMs = *project.transitionTime;
   if (project.frameRate) plan.job.framesPerSecond = *project.frameRate;
+  plan.job.motion = project.motion.value_or(0) != 0;
   if (project.fadeIn) plan.job.fadeInMs = *project.fadeIn;
   if (project.fadeOut) plan.job.fadeOutMs = *project.fadeOut;
 }
@@ -99,8 +100,9 @@ project::ProjectFile projectOf(const RecordingPlan& plan) {
   if (plan.job.transition != Transition::None) {
     file.transition = transitionName(plan.job.transition);
     file.transitionTime = plan.job.transitionMs;
-    file.frameRate = plan.job.framesPerSecond;
   }
+  if (plan.job.motion) file.motion = 1;
+  if (plan.job.animated()) file.frameRate = plan.job.framesPerSecond;
   // Likewise only when set.
   if (plan.job.fadeInMs > 0) file.fadeIn = plan.job.fadeInMs;
   if (plan.job.fadeOutMs > 0) file.fadeOut = plan.job.fadeOutMs;

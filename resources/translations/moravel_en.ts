@@ -427,6 +427,10 @@ Look for them in another folder?</translation>
         <source>Затухание(мс)</source>
         <translation>Fade-out (ms)</translation>
     </message>
+    <message>
+        <source>Движение</source>
+        <translation>Motion</translation>
+    </message>
 </context>
 <context>
     <name>moravel::StatusHints</name>
@@ -495,8 +499,8 @@ Look for them in another folder?</translation>
         <translation>Transition time in milliseconds...</translation>
     </message>
     <message>
-        <source>Кадров в секунду видео с переходами...</source>
-        <translation>Frames a second of a video with transitions...</translation>
+        <source>Кадров в секунду видео с переходами или движением...</source>
+        <translation>Frames a second of a video with transitions or motion...</translation>
     </message>
     <message>
         <source>Нарастание звука в начале, в миллисекундах...</source>
@@ -505,6 +509,10 @@ Look for them in another folder?</translation>
     <message>
         <source>Затухание звука к последнему кадру, в миллисекундах...</source>
         <translation>The soundtrack's fade-out up to the last frame, in milliseconds...</translation>
+    </message>
+    <message>
+        <source>Медленное приближение и сдвиг по каждой картинке...</source>
+        <translation>A slow zoom and pan over each picture...</translation>
     </message>
 </context>
 <context>

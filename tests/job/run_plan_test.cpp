@@ -267,6 +267,26 @@ TEST(RecordingPlan, TransitionsGoThroughTheProject) {
   EXPECT_EQ(opened.job.transition, Transition::None);
 }
 
+// Motion likewise, with the frame rate it gives the video; a project without it has none.
+TEST(RecordingPlan, MotionGoesThroughTheProject) {
+  RecordingPlan plan;
+  EXPECT_FALSE(plan.job.motion);
+  EXPECT_FALSE(projectOf(plan).motion);
+  plan.job.motion = true;
+  plan.job.framesPerSecond = 30;
+  const project::ProjectFile file = projectOf(plan);
+  EXPECT_EQ(file.motion, 1);
+  EXPECT_EQ(file.frameRate, 30);
+  EXPECT_FALSE(file.transition || file.transitionTime);
+  RecordingPlan opened;
+  applyProject(opened, file, "/jobs/job.mrv");
+  EXPECT_TRUE(opened.job.motion);
+  EXPECT_TRUE(opened.job.animated());
+  EXPECT_EQ(opened.job.framesPerSecond, 30);
+  applyProject(opened, project::ProjectFile{}, "/jobs/old.mrv");
+  EXPECT_FALSE(opened.job.motion);
+}
+
 // Fades likewise: keys written only when set, read back into the job.
 TEST(RecordingPlan, FadesGoThroughTheProject) {
   RecordingPlan plan;

@@ -3,6 +3,7 @@
 // options dialog.
 #include <QtTest>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +167,7 @@ class SettingsPageTest : public QObject {
     QTest::newRow("frame rate") << u"ComboBox8"_s << QRect(136, 70, 113, 23) << u"Кадров в секунду"_s;
     QTest::newRow("fade-in") << u"SpinEdit5"_s << QRect(408, 40, 89, 24) << u"Нарастание(мс)"_s;
     QTest::newRow("fade-out") << u"SpinEdit6"_s << QRect(408, 91, 89, 23) << u"Затухание(мс)"_s;
+    QTest::newRow("motion") << u"CheckBox1"_s << QRect(408, 122, 89, 23) << u"Движение"_s;
     QTest::newRow("file format label") << u"Label17"_s << QRect(8, 152, -1, 15) << QString();
     QTest::newRow("width label") << u"Label4"_s << QRect(8, 16, -1, 15) << QString();
     QTest::newRow("quality label") << u"Label12"_s << QRect(296, 72, -1, 15) << QString();
@@ -368,7 +370,8 @@ class SettingsPageTest : public QObject {
                                                             f.page.ComboBox2(), f.page.Button3(), f.page.ComboBox4(),
                                                             f.page.ComboBox5(), f.page.ComboBox6(), f.page.ComboBox7(),
                                                             f.page.SpinEdit4(), f.page.ComboBox8(),
-                                                            f.page.SpinEdit5(), f.page.SpinEdit6()}) {
+                                                            f.page.SpinEdit5(), f.page.SpinEdit6(),
+                                                            f.page.CheckBox1()}) {
       QVERIFY(!control->isEnabled());
     }
     f.page.setCommandsLocked(false);
@@ -530,6 +533,22 @@ class SettingsPageTest : public QObject {
     QCOMPARE(f.page.ComboBox8()->currentText(), u"24"_s);
     f.job.job.transition = Transition::None;
     f.page.showJob();
+    QVERIFY(!f.page.ComboBox8()->isEnabled());
+  }
+
+  // Motion starts off; switched on it reaches the job and wakes the frame rate (not the
+  // transition time); an opened job shows its own.
+  void motion() {
+    Fixture f;
+    QVERIFY(!f.page.CheckBox1()->isChecked());
+    QVERIFY(!f.page.ComboBox8()->isEnabled());
+    f.page.CheckBox1()->click();
+    QVERIFY(f.job.job.motion);
+    QVERIFY(f.page.ComboBox8()->isEnabled());
+    QVERIFY(!f.page.SpinEdit4()->isEnabled());
+    f.job.job.motion = false;
+    f.page.showJob();
+    QVERIFY(!f.page.CheckBox1()->isChecked());
     QVERIFY(!f.page.ComboBox8()->isEnabled());
   }
 
