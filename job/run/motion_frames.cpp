@@ -35,9 +35,9 @@ struct FrameTask {
   bool endsPicture = false;  // the picture's last frame: the observer hears of it once written
 };
 
-// Frames a batch holds per thread: enough to keep each busy while the writer takes the batch
-// before, few enough that frames of any size stay a handful.
-constexpr std::size_t kBatchPerThread = 2;
+// Frames a batch holds per thread: the writer takes one batch while the next is drawn, so
+// each thread stays busy, and frames of any size stay a handful.
+constexpr std::size_t kBatchPerThread = 1;
 
 }  // namespace
 
@@ -51,9 +51,11 @@ bool feedMotionFrames(const RecordingJob& job, TPixelFormat format, RecordingObs
   });
   const QSize sourceSize = motionSourceSize(job.width, job.height, job.framing);
   const int threads = job.threads > 1 ? job.threads : 1;
+  // A picture's source serves dozens of frames: one thread loading ahead is plenty, and keeps
+  // few sources and decodes of big photos in memory at once.
   FramePipeline pictures(job.pictures,
                          FrameSettings{sourceSize.width(), sourceSize.height(), job.framing, TPixelFormat::pf32bit},
-                         job.threads > 1 ? job.threads : 0);
+                         job.threads > 1 ? 1 : 0);
   const std::int64_t transitionMs = job.transition == Transition::None ? 0 : job.transitionMs;
   const FrameSchedule schedule(total, job.frameTimeMs, job.framesPerSecond, transitionMs);
   // Picture i shows from frame first(i) (its transition in included) to first(i + 1) plus the
