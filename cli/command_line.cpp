@@ -13,7 +13,7 @@ namespace moravel::cli {
 
 namespace {
 
-enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kSearchDir, kFraming, kTransition, kTransitionTime, kFps };
+enum LongOnly { kCenter = 1000, kScratch, kListCompressors, kHelp, kVersion, kProject, kFitSoundtrack, kThreads, kFormat, kSearchDir, kFraming, kTransition, kTransitionTime, kFps, kFadeIn, kFadeOut, kMotion };
 
 constexpr option kOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -31,6 +31,9 @@ constexpr option kOptions[] = {
     {"transition", required_argument, nullptr, kTransition},
     {"transition-time", required_argument, nullptr, kTransitionTime},
     {"fps", required_argument, nullptr, kFps},
+    {"motion", no_argument, nullptr, kMotion},
+    {"fade-in", required_argument, nullptr, kFadeIn},
+    {"fade-out", required_argument, nullptr, kFadeOut},
     {"scratch", no_argument, nullptr, kScratch},
     {"fit-soundtrack", no_argument, nullptr, kFitSoundtrack},
     {"threads", required_argument, nullptr, kThreads},
@@ -98,6 +101,9 @@ CommandLine parseCommandLine(int argc, char** argv) {
       }
       case kTransitionTime: line.transitionMs = wholeNumber("--transition-time", optarg); break;
       case kFps: line.framesPerSecond = wholeNumber("--fps", optarg); break;
+      case kMotion: line.motion = true; break;
+      case kFadeIn: line.fadeInMs = wholeNumber("--fade-in", optarg); break;
+      case kFadeOut: line.fadeOutMs = wholeNumber("--fade-out", optarg); break;
       case kScratch: line.scratch = true; break;
       case kFitSoundtrack: line.fitSoundtrack = true; break;
       case kThreads: line.threads = wholeNumber("--threads", optarg); break;
@@ -162,6 +168,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
   checkRange("--frame-time", line.frameTimeMs, 1, limits.maxFrameTimeMs);
   checkRange("--quality", line.quality, 0, limits.maxQuality);
   checkRange("--threads", line.threads, 1, kMaxThreads);
+  checkRange("--fade-in", line.fadeInMs, 0, limits.maxFrameTimeMs);
+  checkRange("--fade-out", line.fadeOutMs, 0, limits.maxFrameTimeMs);
   if (line.compressor && line.compressor->size() > 4) {
     throw UsageError("--compressor takes a code of at most four characters, not \"" + *line.compressor + "\"");
   }
@@ -202,8 +210,16 @@ Numbers may be written in hexadecimal after "$" or "0x".
                            pictures x frame time
       --transition-time MS length of each transition in milliseconds (default 1000), taken half
                            from each of the two pictures, at most either's time
-      --fps N              frames a second of a video with transitions: 24, 25, 30, 50 or 60
-                           (default 25)
+      --motion             a slow zoom and pan over each picture, alternating in direction; it
+                           keeps the framing: with fill (and stretch) the picture always covers
+                           the frame, with fit (and center) it always stays whole; the video
+                           then has a frame rate of its own (--fps)
+      --fps N              frames a second of a video with transitions or motion: 24, 25, 30,
+                           50 or 60 (default 25)
+      --fade-in MS         fade the soundtrack in over its first MS milliseconds (default 0)
+      --fade-out MS        fade the soundtrack out over MS milliseconds (default 0); with either
+                           fade, a soundtrack longer than the video ends with it, the fade-out
+                           ending on the last frame
       --scratch            write through the scratch file and the save step instead of on the fly
       --fit-soundtrack     set the frame time so that the pictures end with the soundtrack
       --threads N          threads that load and draw pictures ahead of the writer (default: one

@@ -33,6 +33,9 @@ struct CommandLine {
   std::optional<Transition> transition;
   std::optional<int> transitionMs;
   std::optional<int> framesPerSecond;
+  bool motion = false;  // a slow zoom and pan over each picture
+  std::optional<int> fadeInMs;
+  std::optional<int> fadeOutMs;
   bool scratch = false;
   std::optional<int> threads;  // picture threads; none: one per core
   bool fitSoundtrack = false;  // frame time: the soundtrack's length shared by the pictures

@@ -79,6 +79,9 @@ run::RecordingPlan planFor(const CommandLine& line) {
   if (line.transition) plan.job.transition = *line.transition;
   if (line.transitionMs) plan.job.transitionMs = *line.transitionMs;
   if (line.framesPerSecond) plan.job.framesPerSecond = *line.framesPerSecond;
+  if (line.motion) plan.job.motion = true;
+  if (line.fadeInMs) plan.job.fadeInMs = *line.fadeInMs;
+  if (line.fadeOutMs) plan.job.fadeOutMs = *line.fadeOutMs;
   plan.job.onTheFly = !line.scratch;
   plan.job.target = line.output;
   plan.job.threads = line.threads.value_or(coreCount());

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "engine/composer/faded_soundtrack.h"
 #include "engine/composer/file_removal.h"
 #include "engine/composer/key_frame_interval.h"
 
@@ -225,10 +226,18 @@ void TAviComposer::WriteOutput() {
   }
   try {
     if (!OnTheFlyMode && WavFileName_.empty() && !SoundClips_.empty()) WavFileName_ = SoundClips_.front().path;
-    if (OnTheFlyMode) {
+    const bool faded = SoundFades.any() && !WavFileName_.empty() && SoundClips_.empty();
+    if (OnTheFlyMode && faded) {
+      writeFadedSoundtrack(AviFile_.get(), WavFileName_, SoundFades, videoEnd());
+    } else if (OnTheFlyMode) {
       if (!WavFileName_.empty() || !SoundClips_.empty()) MergeSoundtrack();
     } else {
-      if (!WavFileName_.empty()) OpenSoundtrack();
+      // The faded sound goes into the scratch file, and from there to the target.
+      if (faded) {
+        SoundStream_ = writeFadedSoundtrack(AviFile_.get(), WavFileName_, SoundFades, videoEnd());
+      } else if (!WavFileName_.empty()) {
+        OpenSoundtrack();
+      }
       saveTarget();
     }
   } catch (...) {
@@ -237,6 +246,11 @@ void TAviComposer::WriteOutput() {
   }
   const avi::HRESULT closed = cleanUp();
   if (OnTheFlyMode && closed != avi::AVIERR_OK) raiseWriteFailure(closed);
+}
+
+audio::MediaTime TAviComposer::videoEnd() const {
+  return FramesPerSecond > 0 ? audio::MediaTime{FramesWritten_, FramesPerSecond}
+                             : audio::MediaTime{std::int64_t{FramesWritten_} * FrameTime, 1000};
 }
 
 void TAviComposer::saveTarget() {

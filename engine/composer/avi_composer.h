@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/audio/sound_fades.h"
 #include "engine/avi/avi_handles.h"
 #include "engine/avi/avi_types.h"
 #include "engine/base/engine_error.h"
@@ -60,6 +61,9 @@ class TAviComposer {
   std::int32_t FrameTime = 1000;
   // Frames a second; 0: one frame every FrameTime milliseconds.
   std::int32_t FramesPerSecond = 0;
+  // Fades of the soundtrack file (not of added clips); with any, the soundtrack is written
+  // as 16-bit PCM and ends with the video, its fade-out ending on the last frame.
+  audio::SoundFades SoundFades;
   std::string filename;
   bool OnTheFlyMode = true;
   TProgressEvent OnProgress;
@@ -96,6 +100,8 @@ class TAviComposer {
   void AddSoundClip(const std::string& path, std::int32_t startMs);
   void OpenSoundtrack();
   void MergeSoundtrack();
+  // The video's length so far, exactly.
+  audio::MediaTime videoEnd() const;
 
   // --- read-only views for callers and tests ---
   const std::string& compressorCode() const { return CompressorCode_; }

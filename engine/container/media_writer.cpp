@@ -80,7 +80,10 @@ class MediaWriter::Impl {
     media::allowReadingBack(*muxer_, fd_.get());
 
     video_.emplace(*muxer_, videoSettingsOf(kind, settings));
-    if (!settings.soundtrack.empty()) sound_.emplace(*muxer_, settings.soundtrack, soundCodecFor(kind.kind));
+    if (!settings.soundtrack.empty()) {
+      sound_.emplace(*muxer_, settings.soundtrack, soundCodecFor(kind.kind), settings.fades);
+      fadeSound_ = settings.fades.any();
+    }
 
     codecs::CodecOptions options;
     if (kind.kind == ContainerKind::Mp4) options.set("movflags", "+faststart");
@@ -101,8 +104,13 @@ class MediaWriter::Impl {
 
   void finish(bool withSound) {
     video_->flush(writer());
-    if (sound_ && withSound) sound_->finish(writer());
-    if (sound_ && !withSound) sound_->finishRead(writer());
+    if (sound_ && fadeSound_) {
+      sound_->finishAt(video_->end(), writer());
+    } else if (sound_ && withSound) {
+      sound_->finish(writer());
+    } else if (sound_) {
+      sound_->finishRead(writer());
+    }
     if (const int r = av_write_trailer(muxer_.get()); r < 0) failWrite("the file cannot be completed", r);
     avio_flush(io_.get());
     checkWrites();
@@ -135,6 +143,7 @@ class MediaWriter::Impl {
   media::DescriptorIoPtr io_;
   std::optional<media::VideoTrack> video_;
   std::optional<media::SoundTrack> sound_;
+  bool fadeSound_ = false;
 };
 
 MediaWriter::MediaWriter(const ContainerDescription& kind, const std::string& path, const MediaSettings& settings) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/audio/sound_fades.h"
 #include "engine/container/container_kind.h"
 #include "engine/frame/dib_frame.h"
 
@@ -22,6 +23,7 @@ struct MediaSettings {
   std::string videoCode;   // empty: the container's default compressor
   std::int32_t quality = 5000;
   std::string soundtrack;  // empty: no sound
+  audio::SoundFades fades;  // with any, the sound ends with the pictures, faded out there
   int threads = 0;         // encoder threads; 0: the encoder's own choice
 };
 
@@ -41,7 +43,8 @@ class MediaWriter {
   void addFrame(const DibFrame& frame);
   // Ends the file: the encoder's last pictures, with withSound the rest of the soundtrack
   // (the file then lasts as long as the longer of the two), without it the sound up to the
-  // last picture, and the index. A file ended
+  // last picture, and the index. A sound with fades always ends with the last picture, its
+  // fade-out ending there. A file ended
   // early is as playable as a complete one. Throws EngineError when the disk refused a write.
   void finish(bool withSound);
   std::int64_t framesWritten() const;

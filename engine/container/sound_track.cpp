@@ -53,7 +53,9 @@ int rateFor(const AVCodec& codec, int sourceRate) {
 
 }  // namespace
 
-SoundTrack::SoundTrack(AVFormatContext& muxer, const std::string& path, SoundCodec codec) : path_(path) {
+SoundTrack::SoundTrack(AVFormatContext& muxer, const std::string& path, SoundCodec codec,
+                       const audio::SoundFades& fades)
+    : path_(path), fades_(fades) {
   avi::PAVIFILE file = nullptr;
   if (avi::AVIFileOpenA(&file, path, avi::OF_READ) != avi::AVIERR_OK) failSound(path, "the file cannot be read");
   file_.reset(file);
@@ -75,6 +77,9 @@ SoundTrack::SoundTrack(AVFormatContext& muxer, const std::string& path, SoundCod
     failSound(path, "its samples are stored in a form that cannot be converted (use PCM or IEEE float)");
   }
   sourceFrames_ = std::max<std::int32_t>(0, avi::AVIStreamLength(stream));
+  readLimit_ = sourceFrames_;
+  // Until the end is known only the fade-in applies.
+  envelope_ = audio::FadeEnvelope(fades_, layout_.sampleRate, std::numeric_limits<std::int64_t>::max());
   channels_ = std::min(layout_.channels, 2);  // more channels are mixed down to stereo
 
   const CodecChoice choice = choiceFor(codec);
@@ -115,8 +120,9 @@ SoundTrack::SoundTrack(AVFormatContext& muxer, const std::string& path, SoundCod
 std::int64_t SoundTrack::lengthMs() const { return sourceFrames_ * 1000 / layout_.sampleRate; }
 
 void SoundTrack::readSource(std::int64_t frames) {
-  frames = std::min(frames, sourceFrames_ - sourceRead_);
+  frames = std::min(frames, readLimit_ - sourceRead_);
   if (frames <= 0) return;
+  const std::int64_t first = sourceRead_;
   raw_.resize(static_cast<std::size_t>(frames * layout_.blockAlign));
   std::int32_t bytes = 0, got = 0;
   const avi::HRESULT r = avi::AVIStreamRead(source_.get(), static_cast<std::int32_t>(sourceRead_),
@@ -128,6 +134,7 @@ void SoundTrack::readSource(std::int64_t frames) {
   const audio::OutputLayout out{audio::OutputSampleFormat::Float, channels_};
   audio::convertFrames(layout_, raw_.data(), static_cast<std::size_t>(got), out,
                        reinterpret_cast<std::uint8_t*>(floats_.data()));
+  if (fades_.any()) envelope_.apply(floats_.data(), channels_, first, static_cast<std::size_t>(got));
   const auto* input = reinterpret_cast<const std::uint8_t*>(floats_.data());
   const int room = swr_get_out_samples(resampler_.get(), got);
   codecs::FramePtr converted(av_frame_alloc());
@@ -141,16 +148,27 @@ void SoundTrack::readSource(std::int64_t frames) {
 }
 
 void SoundTrack::encodeUntil(std::int64_t endMs, const std::function<void(AVPacket&)>& write) {
-  const std::int64_t wanted = std::min(sourceFrames_, endMs * layout_.sampleRate / 1000);
+  const std::int64_t until = std::max<std::int64_t>(0, endMs - fades_.outMs);
+  const std::int64_t wanted = std::min(readLimit_, until * layout_.sampleRate / 1000);
   while (sourceRead_ < wanted) readSource(std::min(kReadFrames, wanted - sourceRead_));
   encodeFifo(false, write);
 }
 
 void SoundTrack::finish(const std::function<void(AVPacket&)>& write) {
-  while (sourceRead_ < sourceFrames_) {
+  while (sourceRead_ < readLimit_) {
     readSource(kReadFrames);
     encodeFifo(false, write);
   }
+  flushAll(write);
+}
+
+void SoundTrack::finishAt(const audio::MediaTime& end, const std::function<void(AVPacket&)>& write) {
+  readLimit_ = std::max(sourceRead_, std::min(sourceFrames_, audio::frameAt(end, layout_.sampleRate)));
+  envelope_ = audio::FadeEnvelope(fades_, layout_.sampleRate, readLimit_);
+  finish(write);
+}
+
+void SoundTrack::flushAll(const std::function<void(AVPacket&)>& write) {
   if (!flushedResampler_) {
     flushedResampler_ = true;
     codecs::FramePtr rest(av_frame_alloc());

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/audio/sound_fades.h"
 #include "engine/codecs/lavc_handles.h"
 #include "engine/frame/dib_frame.h"
 
@@ -40,6 +41,11 @@ class VideoTrack {
   // Hands out the packets the encoder still holds.
   void flush(const std::function<void(AVPacket&)>& write);
   std::int64_t frames() const { return frames_; }
+  // End of the pictures so far, exactly.
+  audio::MediaTime end() const {
+    return settings_.framesPerSecond > 0 ? audio::MediaTime{frames_, settings_.framesPerSecond}
+                                         : audio::MediaTime{frames_ * settings_.frameTimeMs, 1000};
+  }
   // End of the pictures so far, in milliseconds.
   std::int64_t endMs() const {
     return settings_.framesPerSecond > 0 ? frames_ * 1000 / settings_.framesPerSecond : frames_ * settings_.frameTimeMs;

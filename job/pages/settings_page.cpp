@@ -1,5 +1,6 @@
 #include "job/pages/settings_page.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -118,7 +119,10 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       ComboBox6_(listBox(GroupBox8_, "ComboBox6", {8, 32, 121, 23})),
       ComboBox7_(listBox(GroupBox8_, "ComboBox7", {136, 32, 113, 23})),
       SpinEdit4_(sizeBox(GroupBox8_, "SpinEdit4", run::PlanLimits{}.maxFrameTimeMs, 1000, {8, 70, 121, 23})),
-      ComboBox8_(listBox(GroupBox8_, "ComboBox8", {136, 70, 113, 23})) {
+      ComboBox8_(listBox(GroupBox8_, "ComboBox8", {136, 70, 113, 23})),
+      SpinEdit5_(sizeBox(this, "SpinEdit5", run::PlanLimits{}.maxFrameTimeMs, 0, {408, 40, 89, 24})),
+      SpinEdit6_(sizeBox(this, "SpinEdit6", run::PlanLimits{}.maxFrameTimeMs, 0, {408, 91, 89, 23})),
+      CheckBox1_(placed(new QCheckBox(tr("Движение"), this), "CheckBox1", {408, 122, 89, 23})) {
   for (const auto& each : kTransitions) ComboBox7_->addItem(tr(each.text));
   for (const int rate : run::kFrameRates) ComboBox8_->addItem(QString::number(rate));
   GroupBox8_->setAccessibleName(GroupBox8_->title());
@@ -148,6 +152,8 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
       {"Label20", QT_TR_NOOP("Переход"), {136, 16}, ComboBox7_},
       {"Label22", QT_TR_NOOP("Время перехода(мс)"), {8, 54}, SpinEdit4_},
       {"Label23", QT_TR_NOOP("Кадров в секунду"), {136, 54}, ComboBox8_},
+      {"Label24", QT_TR_NOOP("Нарастание(мс)"), {408, 16}, SpinEdit5_},
+      {"Label25", QT_TR_NOOP("Затухание(мс)"), {408, 72}, SpinEdit6_},
   };
   for (const auto& each : labels) {
     auto* label = new QLabel(tr(each.text), each.box->parentWidget());
@@ -159,6 +165,7 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
     labels_.append(label);
   }
   Button3_->setAccessibleName(Button3_->text());
+  CheckBox1_->setAccessibleName(CheckBox1_->text());
   showJob();
 
   // The width and height boxes take typed digits; the lists do not jump to letters.
@@ -176,6 +183,13 @@ SettingsPage::SettingsPage(QWidget* parent, Desktop& desktop, run::RecordingPlan
   connect(ComboBox7_, &QComboBox::activated, this, [this] { handle([this] { ComboBox7Change(); }); });
   connect(ComboBox8_, &QComboBox::activated, this, [this] { handle([this] { ComboBox8Change(); }); });
   connect(SpinEdit4_, &QSpinBox::valueChanged, this, [this](int value) { job_.job.transitionMs = value; });
+  // clicked is the user's change only.
+  connect(CheckBox1_, &QCheckBox::clicked, this, [this](bool on) {
+    job_.job.motion = on;
+    showFormatRules();
+  });
+  connect(SpinEdit5_, &QSpinBox::valueChanged, this, [this](int value) { job_.job.fadeInMs = value; });
+  connect(SpinEdit6_, &QSpinBox::valueChanged, this, [this](int value) { job_.job.fadeOutMs = value; });
 
   // The frame size and time reach the job whoever changes them; a new size refills the list.
   connect(SpinEdit1_, &QSpinBox::valueChanged, this, [this](int value) {
@@ -271,7 +285,7 @@ void SettingsPage::showFormatRules() {
   ComboBox1_->setEnabled(!locked_ && avi);
   Button3_->setEnabled(!locked_ && avi);
   const bool animated = job_.job.animated();
-  SpinEdit4_->setEnabled(!locked_ && animated);
+  SpinEdit4_->setEnabled(!locked_ && job_.job.transition != Transition::None);
   ComboBox8_->setEnabled(!locked_ && animated);
 }
 
@@ -326,7 +340,12 @@ void SettingsPage::showJob() {
   {
     const QSignalBlocker time(SpinEdit4_);
     SpinEdit4_->setValue(job_.job.transitionMs);
+    const QSignalBlocker fadeIn(SpinEdit5_);
+    const QSignalBlocker fadeOut(SpinEdit6_);
+    SpinEdit5_->setValue(job_.job.fadeInMs);
+    SpinEdit6_->setValue(job_.job.fadeOutMs);
   }
+  CheckBox1_->setChecked(job_.job.motion);
   // A rate the list lacks (a hand-edited project) shows no entry; the check names it.
   ComboBox8_->setCurrentIndex(-1);
   for (std::size_t i = 0; i < std::size(run::kFrameRates); ++i) {
@@ -358,7 +377,7 @@ void SettingsPage::setCommandsLocked(bool locked) {
   locked_ = locked;
   for (QWidget* control : std::initializer_list<QWidget*>{SpinEdit1_, SpinEdit2_, SpinEdit3_, ComboBox2_,
                                                           ComboBox3_, ComboBox4_, ComboBox5_, ComboBox6_,
-                                                          ComboBox7_}) {
+                                                          ComboBox7_, SpinEdit5_, SpinEdit6_, CheckBox1_}) {
     control->setEnabled(!locked);
   }
   showFormatRules();

@@ -1,6 +1,7 @@
 // The video settings page: frame size and time, pixel depth, compressor, quality and kind of
 // video file of the job, and in a group of its own how the pictures appear (framing, the
-// transition between pictures, its time and the frame rate it gives the video). Every change reaches the job at once, so what the page shows is what
+// transition between pictures, its time and the frame rate it gives the video), and beside the
+// compressor the soundtrack's fade-in and fade-out and the switch for a slow zoom and pan. Every change reaches the job at once, so what the page shows is what
 // is recorded; the compressor list is the one for the shown kind of file, frame size and
 // depth, refilled when one changes. A size list sets common frame sizes in one step.
 #pragma once
@@ -15,6 +16,7 @@
 #include "job/run/compressor_choices.h"
 #include "job/run/recording_plan.h"
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -77,6 +79,9 @@ class SettingsPage final : public JobPage {
   QComboBox* ComboBox7() const { return ComboBox7_; }
   QSpinBox* SpinEdit4() const { return SpinEdit4_; }
   QComboBox* ComboBox8() const { return ComboBox8_; }
+  QSpinBox* SpinEdit5() const { return SpinEdit5_; }  // fade-in
+  QSpinBox* SpinEdit6() const { return SpinEdit6_; }  // fade-out
+  QCheckBox* CheckBox1() const { return CheckBox1_; }  // motion
   QList<QLabel*> labels() const { return labels_; }
 
  signals:
@@ -92,8 +97,8 @@ class SettingsPage final : public JobPage {
   void fillCompressorList(int position);
   // Shows the size list's entry for the shown frame size, "own size" for one it lacks.
   void showFrameSize();
-  // Depth and compressor options are the AVI writer's only; the transition time and the
-  // frame rate count only with a transition.
+  // Depth and compressor options are the AVI writer's only; the transition time counts only
+  // with a transition, the frame rate with a transition or motion.
   void showFormatRules();
 
   run::RecordingPlan& job_;
@@ -113,6 +118,9 @@ class SettingsPage final : public JobPage {
   QComboBox* ComboBox7_;
   QSpinBox* SpinEdit4_;
   QComboBox* ComboBox8_;
+  QSpinBox* SpinEdit5_;
+  QSpinBox* SpinEdit6_;
+  QCheckBox* CheckBox1_;
   bool locked_ = false;
 };
 

@@ -84,7 +84,10 @@ IniDocument projectToIni(const ProjectFile& project) {
   if (project.framing && !project.framing->empty()) settings.entries.push_back({"Framing", *project.framing});
   if (project.transition && !project.transition->empty()) settings.entries.push_back({"Transition", *project.transition});
   if (project.transitionTime) settings.entries.push_back({"TransitionTime", numberText(project.transitionTime)});
+  if (project.motion) settings.entries.push_back({"Motion", numberText(project.motion)});
   if (project.frameRate) settings.entries.push_back({"FrameRate", numberText(project.frameRate)});
+  if (project.fadeIn) settings.entries.push_back({"FadeIn", numberText(project.fadeIn)});
+  if (project.fadeOut) settings.entries.push_back({"FadeOut", numberText(project.fadeOut)});
   return ini;
 }
 
@@ -108,6 +111,9 @@ ProjectFile projectFromIni(const IniDocument& ini) {
   project.transition = ini.value(kSettings, "Transition");
   project.transitionTime = ini.number(kSettings, "TransitionTime");
   project.frameRate = ini.number(kSettings, "FrameRate");
+  project.motion = ini.number(kSettings, "Motion");
+  project.fadeIn = ini.number(kSettings, "FadeIn");
+  project.fadeOut = ini.number(kSettings, "FadeOut");
   return project;
 }
 

@@ -4,7 +4,8 @@
 //   [Settings]  Width, Height, Time, Pixel, Codec, Level, MusicPath, Format when the
 //               video file is not an AVI ("MP4", "WebM", "MKV"), and Framing ("fit", "fill",
 //               "stretch", "center"), Transition ("crossfade", "black", "slide"),
-//               TransitionTime (ms) and FrameRate when set; readers that do not know a key
+//               TransitionTime (ms), Motion (1), FrameRate, FadeIn and FadeOut (ms) when set; readers
+//               that do not know a key
 //               pass it by
 // "Pixel", "Codec" and "Level" are positions in the settings page's lists (-1: none chosen);
 // "Time" and "MusicPath" are text. Reading takes the "Images" entries in the order the file
@@ -36,6 +37,9 @@ struct ProjectFile {
   std::optional<std::string> transition;      // between pictures; absent: none
   std::optional<std::int32_t> transitionTime;  // milliseconds
   std::optional<std::int32_t> frameRate;       // frames a second of a video with transitions
+  std::optional<std::int32_t> motion;          // 1: a slow zoom and pan over each picture
+  std::optional<std::int32_t> fadeIn;          // the soundtrack's fade-in, milliseconds
+  std::optional<std::int32_t> fadeOut;         // the soundtrack's fade-out, milliseconds
 
   bool operator==(const ProjectFile&) const = default;
 };

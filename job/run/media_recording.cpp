@@ -18,6 +18,7 @@ MediaSettings settingsOf(const RecordingPlan& plan) {
   s.videoCode = plan.compressor;
   s.quality = plan.quality;
   s.soundtrack = plan.job.soundtrack;
+  s.fades = audio::SoundFades{plan.job.fadeInMs, plan.job.fadeOutMs};
   return s;
 }
 

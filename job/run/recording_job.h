@@ -25,6 +25,12 @@ struct RecordingJob {
   Transition transition = Transition::None;
   std::int32_t transitionMs = 1000;
   std::int32_t framesPerSecond = 25;
+  // The soundtrack's fade-in and fade-out in milliseconds; with either, the soundtrack ends
+  // with the video, faded out on its last frame.
+  // A slow zoom and pan over each picture (at framesPerSecond, like a transition).
+  bool motion = false;
+  std::int32_t fadeInMs = 0;
+  std::int32_t fadeOutMs = 0;
   bool onTheFly = true;    // false: through the scratch file and the save step
   std::string scratchFile; // empty: the writer keeps its own
   // Threads that load and draw pictures ahead of the writer; 1 draws each picture in turn
@@ -32,7 +38,7 @@ struct RecordingJob {
   int threads = 1;
 
   // True when the video has a frame rate of its own rather than one frame per picture.
-  bool animated() const { return transition != Transition::None; }
+  bool animated() const { return transition != Transition::None || motion; }
 };
 
 // The frame rates a job may have.

@@ -56,6 +56,9 @@ void applyProject(RecordingPlan& plan, const project::ProjectFile& project, cons
   plan.job.transition = transition.value_or(Transition::None);
   if (project.transitionTime) plan.job.transitionMs = *project.transitionTime;
   if (project.frameRate) plan.job.framesPerSecond = *project.frameRate;
+  plan.job.motion = project.motion.value_or(0) != 0;
+  if (project.fadeIn) plan.job.fadeInMs = *project.fadeIn;
+  if (project.fadeOut) plan.job.fadeOutMs = *project.fadeOut;
 }
 
 void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits& limits) {
@@ -64,6 +67,8 @@ void checkPlan(const RecordingPlan& plan, bool requirePictures, const PlanLimits
   checkRange("The frame time", plan.job.frameTimeMs, 1, limits.maxFrameTimeMs);
   checkRange("The quality", plan.quality, 0, limits.maxQuality);
   checkRange("The transition time", plan.job.transitionMs, 0, limits.maxFrameTimeMs);
+  checkRange("The fade-in", plan.job.fadeInMs, 0, limits.maxFrameTimeMs);
+  checkRange("The fade-out", plan.job.fadeOutMs, 0, limits.maxFrameTimeMs);
   if (std::find(std::begin(kFrameRates), std::end(kFrameRates), plan.job.framesPerSecond) == std::end(kFrameRates)) {
     throw RecordingError("The frame rate " + std::to_string(plan.job.framesPerSecond) +
                          " is not one of 24, 25, 30, 50 and 60 frames a second");
@@ -95,8 +100,12 @@ project::ProjectFile projectOf(const RecordingPlan& plan) {
   if (plan.job.transition != Transition::None) {
     file.transition = transitionName(plan.job.transition);
     file.transitionTime = plan.job.transitionMs;
-    file.frameRate = plan.job.framesPerSecond;
   }
+  if (plan.job.motion) file.motion = 1;
+  if (plan.job.animated()) file.frameRate = plan.job.framesPerSecond;
+  // Likewise only when set.
+  if (plan.job.fadeInMs > 0) file.fadeIn = plan.job.fadeInMs;
+  if (plan.job.fadeOutMs > 0) file.fadeOut = plan.job.fadeOutMs;
   return file;
 }
 

@@ -12,6 +12,8 @@
 #include "engine/render/frame_conversion.h"
 #include "engine/render/frame_pipeline.h"
 #include "engine/render/frame_schedule.h"
+#include "job/run/depth_adapter.h"
+#include "job/run/motion_frames.h"
 
 namespace moravel::run {
 
@@ -67,26 +69,6 @@ void closeAfterFailure(TAviComposer& writer) {
     // The first failure is the one to report.
   }
 }
-
-// Frames blended at 24 or 32 bits, handed to a writer of a lower depth converted to it.
-class DepthAdapter {
- public:
-  explicit DepthAdapter(TPixelFormat format) : bits_(bitsPerPixel(format)) {}
-  // The depth the pictures are drawn and blended at.
-  TPixelFormat drawingFormat(TPixelFormat format) const { return bits_ >= 24 ? format : TPixelFormat::pf32bit; }
-  const DrawnPicture& operator()(const DrawnPicture& picture) {
-    const DibFrame& frame = picture.frame;
-    if (frame.bitCount() == bits_) return picture;
-    const QImage bottomUp(frame.bits(), frame.width(), frame.height(), static_cast<qsizetype>(frame.stride()),
-                          QImage::Format_RGB32);
-    convertToDibFrame(bottomUp.mirrored(), bits_, converted_.frame);
-    return converted_;
-  }
-
- private:
-  int bits_;
-  DrawnPicture converted_;
-};
 
 // feedPictures for a job with a frame rate of its own: each picture's plain frames (the
 // first added, the rest repeats), and between pictures the transition's frames.
@@ -182,6 +164,7 @@ std::string scratchNameFor(const std::string& target) {
 
 bool feedPictures(const RecordingJob& job, TPixelFormat format, RecordingObserver& observer, const PictureSink& sink,
                   int& framesAdded) {
+  if (job.motion) return feedMotionFrames(job, format, observer, sink, framesAdded);
   if (job.animated()) return feedFrames(job, format, observer, sink, framesAdded);
   const int total = static_cast<int>(job.pictures.size());
   // Asked while a picture is awaited: a window handles its events meanwhile, and a stop ends
@@ -236,6 +219,7 @@ RunResult runRecording(TAviComposer& writer, const RecordingJob& job, RecordingO
   writer.Height = job.height;
   writer.FrameTime = job.frameTimeMs;
   writer.FramesPerSecond = job.animated() ? job.framesPerSecond : 0;
+  writer.SoundFades = audio::SoundFades{job.fadeInMs, job.fadeOutMs};
   try {
     writer.setWavFileName(job.soundtrack);
   } catch (const std::exception& e) {

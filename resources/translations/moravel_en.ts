@@ -419,6 +419,18 @@ Look for them in another folder?</translation>
         <source>Кадров в секунду</source>
         <translation>Frames a second</translation>
     </message>
+    <message>
+        <source>Нарастание(мс)</source>
+        <translation>Fade-in (ms)</translation>
+    </message>
+    <message>
+        <source>Затухание(мс)</source>
+        <translation>Fade-out (ms)</translation>
+    </message>
+    <message>
+        <source>Движение</source>
+        <translation>Motion</translation>
+    </message>
 </context>
 <context>
     <name>moravel::StatusHints</name>
@@ -487,8 +499,20 @@ Look for them in another folder?</translation>
         <translation>Transition time in milliseconds...</translation>
     </message>
     <message>
-        <source>Кадров в секунду видео с переходами...</source>
-        <translation>Frames a second of a video with transitions...</translation>
+        <source>Кадров в секунду видео с переходами или движением...</source>
+        <translation>Frames a second of a video with transitions or motion...</translation>
+    </message>
+    <message>
+        <source>Нарастание звука в начале, в миллисекундах...</source>
+        <translation>The soundtrack's fade-in at the start, in milliseconds...</translation>
+    </message>
+    <message>
+        <source>Затухание звука к последнему кадру, в миллисекундах...</source>
+        <translation>The soundtrack's fade-out up to the last frame, in milliseconds...</translation>
+    </message>
+    <message>
+        <source>Медленное приближение и сдвиг по каждой картинке...</source>
+        <translation>A slow zoom and pan over each picture...</translation>
     </message>
 </context>
 <context>

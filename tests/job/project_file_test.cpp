@@ -109,6 +109,13 @@ TEST(ProjectFile, FramingIsWrittenOnlyWhenSet) {
                              "FrameRate=30\n"),
             std::string::npos);
   EXPECT_EQ(readProjectFile(path), p);
+  p.motion = 1;
+  p.fadeIn = 1500;
+  p.fadeOut = 3000;
+  saveProjectFile(path, p);
+  EXPECT_NE(slurp(path).find("TransitionTime=800\nMotion=1\nFrameRate=30\nFadeIn=1500\nFadeOut=3000\n"),
+            std::string::npos);
+  EXPECT_EQ(readProjectFile(path), p);
 }
 
 TEST(ProjectFile, ReadsHandWrittenFilesAsProfileReadersDo) {

@@ -267,6 +267,41 @@ TEST(RecordingPlan, TransitionsGoThroughTheProject) {
   EXPECT_EQ(opened.job.transition, Transition::None);
 }
 
+// Motion likewise, with the frame rate it gives the video; a project without it has none.
+TEST(RecordingPlan, MotionGoesThroughTheProject) {
+  RecordingPlan plan;
+  EXPECT_FALSE(plan.job.motion);
+  EXPECT_FALSE(projectOf(plan).motion);
+  plan.job.motion = true;
+  plan.job.framesPerSecond = 30;
+  const project::ProjectFile file = projectOf(plan);
+  EXPECT_EQ(file.motion, 1);
+  EXPECT_EQ(file.frameRate, 30);
+  EXPECT_FALSE(file.transition || file.transitionTime);
+  RecordingPlan opened;
+  applyProject(opened, file, "/jobs/job.mrv");
+  EXPECT_TRUE(opened.job.motion);
+  EXPECT_TRUE(opened.job.animated());
+  EXPECT_EQ(opened.job.framesPerSecond, 30);
+  applyProject(opened, project::ProjectFile{}, "/jobs/old.mrv");
+  EXPECT_FALSE(opened.job.motion);
+}
+
+// Fades likewise: keys written only when set, read back into the job.
+TEST(RecordingPlan, FadesGoThroughTheProject) {
+  RecordingPlan plan;
+  EXPECT_FALSE(projectOf(plan).fadeIn || projectOf(plan).fadeOut);
+  plan.job.fadeOutMs = 2500;
+  project::ProjectFile file = projectOf(plan);
+  EXPECT_FALSE(file.fadeIn);
+  EXPECT_EQ(file.fadeOut, 2500);
+  file.fadeIn = 300;
+  RecordingPlan opened;
+  applyProject(opened, file, "/jobs/job.mrv");
+  EXPECT_EQ(opened.job.fadeInMs, 300);
+  EXPECT_EQ(opened.job.fadeOutMs, 2500);
+}
+
 // Another kind of file keeps the compressor when the new kind's list has it.
 TEST(RecordingPlan, SwitchingTheKindOfFileKeepsWhatTheNewListHas) {
   const struct {
@@ -310,7 +345,8 @@ TEST(RecordingPlan, ChecksBounds) {
            [](RecordingPlan& p) { p.job.width = 0; },        [](RecordingPlan& p) { p.job.height = 8193; },
            [](RecordingPlan& p) { p.job.frameTimeMs = 0; },  [](RecordingPlan& p) { p.quality = -1; },
            [](RecordingPlan& p) { p.pixelFormat = TPixelFormat::pf16bit; },
-           [](RecordingPlan& p) { p.job.framesPerSecond = 23; },  [](RecordingPlan& p) { p.job.transitionMs = -1; }}) {
+           [](RecordingPlan& p) { p.job.framesPerSecond = 23; },  [](RecordingPlan& p) { p.job.transitionMs = -1; },
+           [](RecordingPlan& p) { p.job.fadeInMs = -1; },          [](RecordingPlan& p) { p.job.fadeOutMs = -1; }}) {
     RecordingPlan bad = plan;
     spoil(bad);
     EXPECT_THROW(checkPlan(bad), RecordingError);

@@ -3,6 +3,7 @@
 // options dialog.
 #include <QtTest>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +165,9 @@ class SettingsPageTest : public QObject {
     QTest::newRow("transition") << u"ComboBox7"_s << QRect(136, 32, 113, 23) << u"Переход"_s;
     QTest::newRow("transition time") << u"SpinEdit4"_s << QRect(8, 70, 121, 23) << u"Время перехода(мс)"_s;
     QTest::newRow("frame rate") << u"ComboBox8"_s << QRect(136, 70, 113, 23) << u"Кадров в секунду"_s;
+    QTest::newRow("fade-in") << u"SpinEdit5"_s << QRect(408, 40, 89, 24) << u"Нарастание(мс)"_s;
+    QTest::newRow("fade-out") << u"SpinEdit6"_s << QRect(408, 91, 89, 23) << u"Затухание(мс)"_s;
+    QTest::newRow("motion") << u"CheckBox1"_s << QRect(408, 122, 89, 23) << u"Движение"_s;
     QTest::newRow("file format label") << u"Label17"_s << QRect(8, 152, -1, 15) << QString();
     QTest::newRow("width label") << u"Label4"_s << QRect(8, 16, -1, 15) << QString();
     QTest::newRow("quality label") << u"Label12"_s << QRect(296, 72, -1, 15) << QString();
@@ -365,7 +369,9 @@ class SettingsPageTest : public QObject {
     for (QWidget* control : std::initializer_list<QWidget*>{f.page.SpinEdit1(), f.page.SpinEdit3(), f.page.ComboBox1(),
                                                             f.page.ComboBox2(), f.page.Button3(), f.page.ComboBox4(),
                                                             f.page.ComboBox5(), f.page.ComboBox6(), f.page.ComboBox7(),
-                                                            f.page.SpinEdit4(), f.page.ComboBox8()}) {
+                                                            f.page.SpinEdit4(), f.page.ComboBox8(),
+                                                            f.page.SpinEdit5(), f.page.SpinEdit6(),
+                                                            f.page.CheckBox1()}) {
       QVERIFY(!control->isEnabled());
     }
     f.page.setCommandsLocked(false);
@@ -528,6 +534,38 @@ class SettingsPageTest : public QObject {
     f.job.job.transition = Transition::None;
     f.page.showJob();
     QVERIFY(!f.page.ComboBox8()->isEnabled());
+  }
+
+  // Motion starts off; switched on it reaches the job and wakes the frame rate (not the
+  // transition time); an opened job shows its own.
+  void motion() {
+    Fixture f;
+    QVERIFY(!f.page.CheckBox1()->isChecked());
+    QVERIFY(!f.page.ComboBox8()->isEnabled());
+    f.page.CheckBox1()->click();
+    QVERIFY(f.job.job.motion);
+    QVERIFY(f.page.ComboBox8()->isEnabled());
+    QVERIFY(!f.page.SpinEdit4()->isEnabled());
+    f.job.job.motion = false;
+    f.page.showJob();
+    QVERIFY(!f.page.CheckBox1()->isChecked());
+    QVERIFY(!f.page.ComboBox8()->isEnabled());
+  }
+
+  // The fades start at none, reach the job as typed, and an opened job shows its own.
+  void fades() {
+    Fixture f;
+    QCOMPARE(f.page.SpinEdit5()->value(), 0);
+    QCOMPARE(f.page.SpinEdit6()->value(), 0);
+    f.page.SpinEdit5()->setValue(1500);
+    f.page.SpinEdit6()->setValue(4000);
+    QCOMPARE(f.job.job.fadeInMs, 1500);
+    QCOMPARE(f.job.job.fadeOutMs, 4000);
+    f.job.job.fadeInMs = 200;
+    f.job.job.fadeOutMs = 0;
+    f.page.showJob();
+    QCOMPARE(f.page.SpinEdit5()->value(), 200);
+    QCOMPARE(f.page.SpinEdit6()->value(), 0);
   }
 };
 

@@ -62,7 +62,13 @@ class StatusHintsTest : public QObject {
     QTest::newRow("ComboBox7") << Page::Settings << u"ComboBox7"_s
                                << u"Переход между картинками: наплыв, через чёрное или сдвиг..."_s;
     QTest::newRow("SpinEdit4") << Page::Settings << u"SpinEdit4"_s << u"Время перехода в миллисекундах..."_s;
-    QTest::newRow("ComboBox8") << Page::Settings << u"ComboBox8"_s << u"Кадров в секунду видео с переходами..."_s;
+    QTest::newRow("ComboBox8") << Page::Settings << u"ComboBox8"_s
+                               << u"Кадров в секунду видео с переходами или движением..."_s;
+    QTest::newRow("CheckBox1") << Page::Settings << u"CheckBox1"_s
+                               << u"Медленное приближение и сдвиг по каждой картинке..."_s;
+    QTest::newRow("SpinEdit5") << Page::Settings << u"SpinEdit5"_s << u"Нарастание звука в начале, в миллисекундах..."_s;
+    QTest::newRow("SpinEdit6") << Page::Settings << u"SpinEdit6"_s
+                               << u"Затухание звука к последнему кадру, в миллисекундах..."_s;
     QTest::newRow("Button5") << Page::Recording << u"Button5"_s << u"Сохранить как..."_s;
     QTest::newRow("Button6") << Page::Recording << u"Button6"_s << u"Начать запись в файл..."_s;
     QTest::newRow("SpeedButton2") << welcome << u"SpeedButton2"_s << u"Выбор аудио..."_s;
