@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/picture/isolated_call.h"
-#include "engine/picture/metafile_svg.h"
+#include "engine/picture/metafile_convert.h"
 #include "engine/picture/picture.h"
 #include "engine/render/picture_frame.h"
 
@@ -61,7 +61,7 @@ void isolated(const char* work, const std::vector<std::uint8_t>& input) {
 }
 
 // Converts every file in this process and through the child; prints the mean per picture.
-void metafiles(const char* kind, const char* work, QByteArray (*convert)(const std::uint8_t*, std::size_t),
+void metafiles(const char* kind, const char* work, std::string (*convert)(const std::uint8_t*, std::size_t),
                const std::vector<std::string>& files, int rounds) {
   double inside = 0, child = 0;
   for (const std::string& file : files) {

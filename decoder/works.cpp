@@ -15,15 +15,32 @@
 #include <string>
 #include <thread>
 
-#include <QString>
-
 #include "decoder/font_files.h"
-#include "engine/picture/metafile_svg.h"
+#include "engine/picture/metafile_convert.h"
 
 namespace moravel::decoder {
 namespace {
 
 std::string text(const std::vector<std::uint8_t>& input) { return std::string(input.begin(), input.end()); }
+
+// The character c appended to out as UTF-8.
+void appendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
 
 // The face names an enhanced metafile's fonts ask for (EMR_EXTCREATEFONTINDIRECTW records:
 // a LOGFONTW from byte 12, its face name 32 UTF-16 units from byte 28 of it), as UTF-8.
@@ -38,14 +55,23 @@ std::vector<std::string> emfFaceNames(const std::vector<std::uint8_t>& input) {
     const std::uint32_t type = u32(at), size = u32(at + 4);
     if (size < 8 || size % 4 != 0 || size > input.size() - at) break;
     if (type == kCreateFont && size >= 12 + 28 + 64) {
-      QString name;
+      std::string utf8;
       for (std::size_t i = 0; i < 32; ++i) {
         const std::size_t c = at + 12 + 28 + 2 * i;
-        const char16_t unit = static_cast<char16_t>(input[c] | input[c + 1] << 8);
+        std::uint32_t unit = static_cast<std::uint32_t>(input[c] | input[c + 1] << 8);
         if (unit == 0) break;
-        name += QChar(unit);
+        // A surrogate pair's halves joined; a lone half is not a character.
+        if (unit >= 0xD800 && unit < 0xE000) {
+          const std::uint32_t low = i + 1 < 32 ? static_cast<std::uint32_t>(input[c + 2] | input[c + 3] << 8) : 0;
+          if (unit < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            ++i;
+          } else {
+            unit = 0xFFFD;
+          }
+        }
+        appendUtf8(utf8, unit);
       }
-      const std::string utf8 = name.toStdString();
       if (!utf8.empty() && std::find(names.begin(), names.end(), utf8) == names.end()) names.push_back(utf8);
     }
     at += size;
@@ -92,26 +118,26 @@ void emfFiles(const std::vector<std::uint8_t>& input) {
     }
   }
 }
-QByteArray emf(const std::vector<std::uint8_t>& input) { return emfToSvg(input.data(), input.size()); }
+std::string emf(const std::vector<std::uint8_t>& input) { return emfToSvg(input.data(), input.size()); }
 
 WmfConverter& wmfConverter() {
   static WmfConverter converter;
   return converter;
 }
 void wmfFiles(const std::vector<std::uint8_t>& input) { wmfConverter().loadFonts(input.data(), input.size()); }
-QByteArray wmf(const std::vector<std::uint8_t>& input) { return wmfConverter().convert(input.data(), input.size()); }
+std::string wmf(const std::vector<std::uint8_t>& input) { return wmfConverter().convert(input.data(), input.size()); }
 
 // The checks. Each input is what the check needs: a path, a port, a time in milliseconds.
 // What they return is never wanted: reaching the return means the sandbox let them through.
-QByteArray openFile(const std::vector<std::uint8_t>& input) {
+std::string openFile(const std::vector<std::uint8_t>& input) {
   const int fd = ::open(text(input).c_str(), O_RDONLY | O_CLOEXEC);
   return fd >= 0 ? "opened" : "open refused";
 }
-QByteArray createFile(const std::vector<std::uint8_t>& input) {
+std::string createFile(const std::vector<std::uint8_t>& input) {
   const int fd = ::open(text(input).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   return fd >= 0 ? "created" : "create refused";
 }
-QByteArray connectSocket(const std::vector<std::uint8_t>& input) {
+std::string connectSocket(const std::vector<std::uint8_t>& input) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return "socket refused";
   sockaddr_in address{};
@@ -121,28 +147,28 @@ QByteArray connectSocket(const std::vector<std::uint8_t>& input) {
   return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? "connected"
                                                                                              : "connect refused";
 }
-QByteArray runProgram(const std::vector<std::uint8_t>& input) {
+std::string runProgram(const std::vector<std::uint8_t>& input) {
   const std::string program = text(input);
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
   ::execv(program.c_str(), argv);
   return "exec refused";
 }
-QByteArray startProcess(const std::vector<std::uint8_t>&) {
+std::string startProcess(const std::vector<std::uint8_t>&) {
   const pid_t pid = ::fork();
   if (pid == 0) ::_exit(0);
   return pid > 0 ? "forked" : "fork refused";
 }
-QByteArray sleepFor(const std::vector<std::uint8_t>& input) {
+std::string sleepFor(const std::vector<std::uint8_t>& input) {
   std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text(input))));
   return "slept";
 }
-QByteArray spin(const std::vector<std::uint8_t>&) {
+std::string spin(const std::vector<std::uint8_t>&) {
   for (std::atomic<unsigned> spins{0};;) spins.fetch_add(1, std::memory_order_relaxed);
 }
-QByteArray echo(const std::vector<std::uint8_t>& input) {
-  return QByteArray(reinterpret_cast<const char*>(input.data()), static_cast<qsizetype>(input.size()));
+std::string echo(const std::vector<std::uint8_t>& input) {
+  return text(input);
 }
-QByteArray crash(const std::vector<std::uint8_t>&) { std::abort(); }
+std::string crash(const std::vector<std::uint8_t>&) { std::abort(); }
 
 constexpr std::array<Work, 11> kWorks = {{
     {"emf", emfFiles, emf},
