@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -42,18 +43,30 @@ void appendUtf8(std::string& out, std::uint32_t c) {
   }
 }
 
-// The face names an enhanced metafile's fonts ask for (EMR_EXTCREATEFONTINDIRECTW records:
-// a LOGFONTW from byte 12, its face name 32 UTF-16 units from byte 28 of it), as UTF-8.
-std::vector<std::string> emfFaceNames(const std::vector<std::uint8_t>& input) {
+// What of an enhanced metafile's records asks for fonts: the face names its fonts ask for
+// (EMR_EXTCREATEFONTINDIRECTW records: a LOGFONTW from byte 12, its face name 32 UTF-16 units
+// from byte 28 of it), as UTF-8, and whether any record may draw text.
+struct EmfText {
+  std::vector<std::string> faceNames;
+  bool mayDrawText = false;
+};
+EmfText emfText(const std::vector<std::uint8_t>& input) {
   constexpr std::uint32_t kCreateFont = 82;
+  // Text in its records (EMR_EXTTEXTOUTA and W, EMR_POLYTEXTOUTA and W, EMR_SMALLTEXTOUT),
+  // and comments, which may hold EMF+ records that draw text.
+  constexpr std::uint32_t kTextRecords[] = {83, 84, 96, 97, 108, 70};
   const auto u32 = [&](std::size_t at) {
     return static_cast<std::uint32_t>(input[at] | input[at + 1] << 8 | input[at + 2] << 16) |
            static_cast<std::uint32_t>(input[at + 3]) << 24;
   };
-  std::vector<std::string> names;
-  for (std::size_t at = 0; at + 8 <= input.size() && names.size() < 64;) {
+  EmfText found;
+  std::vector<std::string>& names = found.faceNames;
+  std::size_t at = 0;
+  for (; at + 8 <= input.size() && names.size() < 64; ) {
     const std::uint32_t type = u32(at), size = u32(at + 4);
     if (size < 8 || size % 4 != 0 || size > input.size() - at) break;
+    found.mayDrawText = found.mayDrawText || type == kCreateFont ||
+                        std::find(std::begin(kTextRecords), std::end(kTextRecords), type) != std::end(kTextRecords);
     if (type == kCreateFont && size >= 12 + 28 + 64) {
       std::string utf8;
       for (std::size_t i = 0; i < 32; ++i) {
@@ -76,7 +89,9 @@ std::vector<std::string> emfFaceNames(const std::vector<std::uint8_t>& input) {
     }
     at += size;
   }
-  return names;
+  // Records not walked (a damaged one, or past the 64th face) may draw text.
+  if (at + 8 <= input.size()) found.mayDrawText = true;
+  return found;
 }
 
 // The file fontconfig picks for family (null: its default) in that weight and slant, read
@@ -102,17 +117,20 @@ void loadFontFile(const char* family, int weight, int slant) {
 // of conversions on first use, so that happens here, and the conversions stay open), looks
 // fonts up through fontconfig (its configuration and caches read here) and reads the fonts
 // it finds with FreeType: those of the metafile's font records, in each weight and slant,
-// are read here, and fontconfig's default first, for any other.
+// are read here, and fontconfig's default first, for any other. A metafile that draws no
+// text needs none of this (about 5 ms of its start, fontconfig's configuration most of it).
 void emfFiles(const std::vector<std::uint8_t>& input) {
+  const EmfText text = emfText(input);
   static const char* const kCodes[] = {"UTF-8", "UTF-16LE", "UTF-32LE", "LATIN1"};
   for (const char* to : kCodes) {
     for (const char* from : kCodes) {
       if (to != from) ::iconv_open(to, from);
     }
   }
+  if (!text.mayDrawText) return;
   FcInit();
   loadFontFile(nullptr, FC_WEIGHT_REGULAR, FC_SLANT_ROMAN);
-  for (const std::string& family : emfFaceNames(input)) {
+  for (const std::string& family : text.faceNames) {
     for (const int weight : {FC_WEIGHT_REGULAR, FC_WEIGHT_BOLD}) {
       for (const int slant : {FC_SLANT_ROMAN, FC_SLANT_ITALIC}) loadFontFile(family.c_str(), weight, slant);
     }

@@ -160,31 +160,30 @@ void WmfConverter::loadFonts(const std::uint8_t* bytes, std::size_t length) {
   const std::size_t size = repaired.size();
   // META_CREATEFONTINDIRECT: height, width, escapement, orientation, weight (words), italic,
   // underline, strike-out, character set, precisions, quality, pitch and family (bytes), then
-  // the face name up to its end.
+  // the face name up to its end. Each is mapped as it stands (a face the font map does not
+  // know, an empty one among them, maps to libwmf's default face in that style).
   constexpr std::uint16_t kCreateFont = 0x02FB;
-  // libwmf's own default font first, in each weight and slant: text drawn before any font is
-  // chosen uses it, and so do faces its font map does not know.
   std::vector<std::pair<std::string, std::pair<std::uint16_t, bool>>> wanted;
-  for (const std::uint16_t weight : {400, 700}) {
-    for (const bool italic : {false, true}) wanted.push_back({"Times New Roman", {weight, italic}});
-  }
   std::size_t at = size >= 22 && getU32(data) == 0x9AC6CDD7 ? 22 : 0;
   at = size >= at + 18 ? at + static_cast<std::size_t>(getU16(data + at + 2)) * 2 : size;  // the header's words
   while (at + 6 <= size) {
     const std::uint64_t recordBytes = std::uint64_t{getU32(data + at)} * 2;
     if (recordBytes < 6 || recordBytes > size - at) break;
-    if (getU16(data + at + 4) == kCreateFont && recordBytes > 6 + 18) {
+    const std::uint16_t function = getU16(data + at + 4);
+    if (function == kCreateFont && recordBytes > 6 + 18) {
       const std::uint8_t* params = data + at + 6;
       const std::size_t nameRoom = static_cast<std::size_t>(recordBytes) - 6 - 18;
       const auto* name = reinterpret_cast<const char*>(params + 18);
       const std::pair<std::uint16_t, bool> style{getU16(params + 8), params[10] != 0};
       const std::pair<std::string, std::pair<std::uint16_t, bool>> font{std::string(name, strnlen(name, nameRoom)), style};
-      if (!font.first.empty() && wanted.size() < 256 && std::find(wanted.begin(), wanted.end(), font) == wanted.end()) {
-        wanted.push_back(font);
-      }
+      if (wanted.size() < 256 && std::find(wanted.begin(), wanted.end(), font) == wanted.end()) wanted.push_back(font);
     }
     at += static_cast<std::size_t>(recordBytes);
   }
+  // libwmf's default font, upright and regular, is mapped as it starts to play (and reads
+  // its font maps then); text drawn before any font is chosen uses it. Its other styles are
+  // not read: each font read and parsed here costs about a millisecond of every picture.
+  wanted.insert(wanted.begin(), {"Times New Roman", {400, false}});
   auto* fontData = static_cast<wmfFontData*>(state_->api->font_data);
   if (fontData == nullptr || fontData->map == nullptr) return;
   state_->fontNames.reserve(wanted.size());
