@@ -1,5 +1,6 @@
 // The recording run in the window: its refusals, the page's texts and bar, stopping, a
 // failure in the middle, and the output as ffmpeg decodes it and as moravel-record makes it.
+#include <algorithm>
 #include <QtTest>
 
 #include <QRegularExpression>
@@ -474,7 +475,11 @@ class RecordingRunTest : public QObject {
     setIsolatedForTesting({});
     QVERIFY2(ticks >= 10, qPrintable(u"%1 timer events in a 2 s conversion"_s.arg(ticks)));
     QCOMPARE(f.texts(MessageKind::Question), QList<QString>{u"Остановить запись?"_s});
-    QVERIFY2(statuses.contains(u"Добавление кадров... 1/4"_s), qPrintable(statuses.join(u", ")));
+    // The first picture's status (the pace and the time left follow it) was shown while the
+    // metafile converted.
+    QVERIFY2(std::any_of(statuses.cbegin(), statuses.cend(),
+                         [](const QString& status) { return status.startsWith(u"Добавление кадров... 1/4"_s); }),
+             qPrintable(statuses.join(u", ")));
     QCOMPARE(f.texts(MessageKind::Information), QList<QString>{u"Запись успешно завершена!"_s});
     const auto streams = testing::probeStreams(f.path(u"clip.avi"_s).toStdString());
     QCOMPARE(streams.size(), std::size_t{1});
