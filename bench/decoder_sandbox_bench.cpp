@@ -2,13 +2,16 @@
 //   start      moravel-decoder started, its filter loaded, an empty result handed back
 //   hand-over  a 12-MP picture's pixels (48 MB) through the child, in and out
 //   WMF, EMF   every sample metafile converted in this process and through the child
-//   HEIC       a 12-MP HEIC drawn into 800 x 600 in this process, against what the child
-//              would add (start, the file in, the pixels out)
+//   HEIC, AVIF, TIFF, GIF
+//              a 12-MP photo drawn into 800 x 600 in this process, against what the child
+//              would add (start, the file in, the drawn or all pixels out)
 //   recording  20 metafiles recorded by moravel-record on one thread and on every core
 //
-//   decoder_sandbox_bench [rounds] [heic]
+//   decoder_sandbox_bench [rounds] [photos]
 //
-// heic defaults to picture_formats_bench's photo ($TMPDIR/moravel-picture-formats-bench).
+// photos defaults to picture_formats_bench's folder ($TMPDIR/moravel-picture-formats-bench),
+// which holds photo.heic and photo.avif; photo.tif and photo.gif are made from its photo.jpg
+// with ImageMagick (convert photo.jpg -compress lzw photo.tif; convert photo.jpg photo.gif).
 #include <QDir>
 #include <QGuiApplication>
 
@@ -23,7 +26,7 @@
 #include <vector>
 
 #include "engine/picture/isolated_call.h"
-#include "engine/picture/metafile_svg.h"
+#include "engine/picture/metafile_convert.h"
 #include "engine/picture/picture.h"
 #include "engine/render/picture_frame.h"
 
@@ -61,7 +64,7 @@ void isolated(const char* work, const std::vector<std::uint8_t>& input) {
 }
 
 // Converts every file in this process and through the child; prints the mean per picture.
-void metafiles(const char* kind, const char* work, QByteArray (*convert)(const std::uint8_t*, std::size_t),
+void metafiles(const char* kind, const char* work, std::string (*convert)(const std::uint8_t*, std::size_t),
                const std::vector<std::string>& files, int rounds) {
   double inside = 0, child = 0;
   for (const std::string& file : files) {
@@ -79,8 +82,7 @@ void metafiles(const char* kind, const char* work, QByteArray (*convert)(const s
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const char* tmp = std::getenv("TMPDIR");
-  const std::string heic = argc > 2 ? argv[2]
-                                    : std::string(tmp ? tmp : "/tmp") + "/moravel-picture-formats-bench/photo.heic";
+  const std::string photos = argc > 2 ? argv[2] : std::string(tmp ? tmp : "/tmp") + "/moravel-picture-formats-bench";
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   const std::string media = MORAVEL_TESTMEDIA;
@@ -94,19 +96,30 @@ int main(int argc, char** argv) {
   metafiles("WMF", "wmf", wmfToSvg, filesIn(media + "/libwmf", "*.wmf"), rounds);
   metafiles("EMF", "emf", emfToSvg, filesIn(media + "/libemf2svg/emf", "*.emf"), rounds);
 
-  if (QFile::exists(QString::fromStdString(heic))) {
-    const std::vector<std::uint8_t> file = slurp(heic);
+  // 12-MP photos in the kinds that decode in this process, each decoded and drawn into
+  // 800 x 600 here, against what the child would add: its start, the file in, and either the
+  // drawn pixels out (the child reduces) or all of them (the child hands back the picture).
+  const std::vector<std::uint8_t> drawn(std::size_t{800} * 600 * 4, 0x5a);
+  const double drawnOut = (best(rounds, [&] { isolated("check-echo", drawn); }) - start) / 2;
+  for (const auto& [kind, file] : {std::pair{"HEIC", "photo.heic"}, std::pair{"AVIF", "photo.avif"},
+                                   std::pair{"TIFF", "photo.tif"}, std::pair{"GIF", "photo.gif"}}) {
+    const std::string path = photos + "/" + file;
+    if (!QFile::exists(QString::fromStdString(path))) {
+      std::printf("%-10s no %s (picture_formats_bench makes HEIC and AVIF; convert photo.jpg to the others)\n", kind,
+                  path.c_str());
+      continue;
+    }
+    const std::vector<std::uint8_t> bytes = slurp(path);
     const double decode = best(rounds, [&] {
-      const auto picture = Picture::loadFromMemory(file, heic);
+      const auto picture = Picture::loadFromMemory(bytes, path);
       renderPicture(*picture, 800, 600, true);
     });
-    const double fileIn = best(rounds, [&] { isolated("check-echo", file); }) - start;
-    const double added = start + fileIn / 2 + handOver / 2;
-    std::printf("HEIC       12 MP: decode and draw %7.1f ms; the child would add %5.1f ms (start %.1f, file in "
-                "%.1f, pixels out %.1f): %.0f %%\n",
-                decode * 1000, added * 1000, start * 1000, fileIn * 500, handOver * 500, added / decode * 100);
-  } else {
-    std::printf("HEIC       no %s (run picture_formats_bench first)\n", heic.c_str());
+    const double fileIn = (best(rounds, [&] { isolated("check-echo", bytes); }) - start) / 2;
+    const double reduced = start + fileIn + drawnOut, full = start + fileIn + handOver / 2;
+    std::printf("%-10s 12 MP, %5.1f MB: decode and draw %7.1f ms; the child adds %5.1f ms (start %.1f, file in %.1f, "
+                "800 x 600 out %.1f): %4.1f %%; with all pixels out %5.1f ms: %4.1f %%\n",
+                kind, static_cast<double>(bytes.size()) / 1e6, decode * 1000, reduced * 1000, start * 1000,
+                fileIn * 1000, drawnOut * 1000, reduced / decode * 100, full * 1000, full / decode * 100);
   }
 
 #if defined(MORAVEL_RECORD)

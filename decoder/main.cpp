@@ -113,10 +113,9 @@ int main(int argc, char** argv) {
 
   int code = 1;
   try {
-    const QByteArray result = work->run(input);
-    const std::uint64_t size = static_cast<std::uint64_t>(result.size());
-    if (writeAll(1, reinterpret_cast<const char*>(&size), sizeof size) &&
-        writeAll(1, result.constData(), static_cast<std::size_t>(result.size()))) {
+    const std::string result = work->run(input);
+    const std::uint64_t size = result.size();
+    if (writeAll(1, reinterpret_cast<const char*>(&size), sizeof size) && writeAll(1, result.data(), result.size())) {
       code = 0;
     }
   } catch (...) {

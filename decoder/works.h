@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
-
-#include <QByteArray>
 
 namespace moravel::decoder {
 
@@ -16,7 +15,7 @@ struct Work {
   // files (fonts). May be null.
   void (*prepare)(const std::vector<std::uint8_t>& input);
   // Runs under the filter; the bytes to hand back.
-  QByteArray (*run)(const std::vector<std::uint8_t>& input);
+  std::string (*run)(const std::vector<std::uint8_t>& input);
 };
 
 // The work of that name; null for none.

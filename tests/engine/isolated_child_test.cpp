@@ -22,7 +22,9 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -30,6 +32,7 @@
 
 #include "engine/base/engine_error.h"
 #include "engine/picture/isolated_call.h"
+#include "engine/picture/metafile_convert.h"
 #include "engine/picture/picture.h"
 #include "engine/picture/picture_kinds.h"
 #include "tests/engine/picture_test_support.h"
@@ -285,6 +288,48 @@ TEST(IsolatedChild, EverySandboxedKindDecodesUnderTheFilter) {
     EXPECT_GT(std::atoi(loaded.c_str()), 0) << loaded;
   }
   EXPECT_FALSE(seen.empty());
+}
+
+// libemf2svg names its clip paths by rand(), which each child starts afresh.
+std::string withoutClipIds(const std::string& svg) {
+  static const std::regex ids("clip-[0-9]+");
+  return std::regex_replace(svg, ids, "clip-N");
+}
+
+// What the converters need from files is read before the filter goes on, and only that: each
+// sample metafile converts in the child exactly as in this process, where the converters may
+// open any font they look for. A font left unread would be drawn in another one, or not at all.
+TEST(IsolatedChild, ConvertsEverySampleMetafileAsThisProcessDoes) {
+  struct Kind {
+    const char* folder;
+    const char* extension;
+    const char* work;
+    std::string (*convert)(const std::uint8_t*, std::size_t);
+  };
+  int compared = 0;
+  for (const Kind& kind : {Kind{"libwmf", ".wmf", "wmf", wmfToSvg}, Kind{"libemf2svg/emf", ".emf", "emf", emfToSvg}}) {
+    DIR* folder = ::opendir(media(kind.folder).c_str());
+    ASSERT_NE(folder, nullptr) << kind.folder;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, kind.extension) == 0) names.push_back(name);
+    }
+    ::closedir(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      std::ifstream in(media(std::string(kind.folder) + "/" + name), std::ios::binary);
+      const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+      const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+      const std::string here = kind.convert(data, bytes.size());
+      const IsolatedResult there = runIsolated(kind.work, data, bytes.size(), 20000, qsizetype{64} << 20);
+      ASSERT_TRUE(there.output) << there.failure;
+      EXPECT_EQ(withoutClipIds(there.output->toStdString()), withoutClipIds(here));
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10);
 }
 
 TEST(IsolatedChild, AStopCheckEndsASleepingChildAtOnce) {

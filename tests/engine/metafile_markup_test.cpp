@@ -17,7 +17,7 @@
 #include <QTemporaryDir>
 
 #include "engine/base/engine_error.h"
-#include "engine/picture/metafile_svg.h"
+#include "engine/picture/metafile_convert.h"
 #include "engine/picture/metafile_svg_check.h"
 #include "engine/render/picture_frame.h"
 #include "tests/engine/picture_test_support.h"
@@ -177,7 +177,7 @@ TEST(MetafileMarkup, TextThatLooksLikeMarkupIsDrawnAsText) {
     const std::vector<std::uint8_t> wmf = wmfWithText(text);
 
     // The text reaches the SVG escaped, once.
-    const QByteArray svg = wmfToSvg(wmf.data(), wmf.size());
+    const QByteArray svg = QByteArray::fromStdString(wmfToSvg(wmf.data(), wmf.size()));
     ASSERT_GT(svg.size(), 8);
     EXPECT_FALSE(svg.contains("<image")) << svg.mid(8).constData();
     EXPECT_TRUE(svg.contains("&lt;/text&gt;&lt;image x=&quot;0&quot;")) << svg.mid(8).constData();
@@ -206,7 +206,7 @@ TEST(MetafileMarkup, BytesOfEveryKindInTextMakeWellFormedSvg) {
   std::string text;
   for (int c = 1; c < 256; ++c) text += static_cast<char>(c);
   const std::vector<std::uint8_t> wmf = wmfWithText(text);
-  const QByteArray svg = wmfToSvg(wmf.data(), wmf.size());
+  const QByteArray svg = QByteArray::fromStdString(wmfToSvg(wmf.data(), wmf.size()));
   ASSERT_GT(svg.size(), 8);
   EXPECT_EQ(foreignMetafileSvg(svg.mid(8)), "");
   EXPECT_TRUE(svg.contains("&lt;=&gt;?@A")) << "markup characters escaped once";
