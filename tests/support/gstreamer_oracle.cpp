@@ -68,9 +68,17 @@ GstVideo decodeOnce(const std::string& path) {
   // A sound stream left unlinked fills decodebin's queues until the pipeline stalls; it goes
   // to a sink of its own. (A branch for a stream the file lacks would wait for ever.)
   bool hasSound = false;
+  int probedWidth = 0, probedHeight = 0;
+  std::string probedRate;
   for (const StreamFacts& stream : probeStreams(path)) {
     const auto type = stream.find("codec_type");
-    hasSound = hasSound || (type != stream.end() && type->second == "audio");
+    if (type == stream.end()) continue;
+    hasSound = hasSound || type->second == "audio";
+    if (type->second == "video" && stream.count("width") && stream.count("height")) {
+      probedWidth = std::atoi(stream.at("width").c_str());
+      probedHeight = std::atoi(stream.at("height").c_str());
+      if (stream.count("r_frame_rate")) probedRate = stream.at("r_frame_rate");
+    }
   }
   if (hasSound) command.insert(command.end(), {"d.", "!", "audio/x-raw", "!", "queue", "!", "fakesink"});
   const ProcessResult r = runProcess(command);
@@ -78,6 +86,13 @@ GstVideo decodeOnce(const std::string& path) {
   video.log = problems(r.out + r.err);
   video.missingDecoder = (r.out + r.err).find("missing a plug-in") != std::string::npos;
   readCaps(r.out, video);
+  // The streaming threads of a file with sound may print over each other's caps lines; the
+  // frames keep the stream's own size and rate (nothing here scales or retimes them).
+  if (video.width == 0 || video.height == 0) {
+    video.width = probedWidth;
+    video.height = probedHeight;
+  }
+  if (video.frameRate.empty()) video.frameRate = probedRate;
   std::ifstream in(raw, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
   in.close();
