@@ -7,6 +7,7 @@
 
 #include "cli/command_line.h"
 #include "cli/recorder.h"
+#include "engine/base/sanitizer_build.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   QGuiApplication app(qtArgc, qtArgv);
   const int status = record(line);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(MORAVEL_UNDER_SANITIZER)
   return status;
 #else
   // The video is complete and closed, and its temporary files are gone, by now: what is left

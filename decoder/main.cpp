@@ -25,13 +25,10 @@
 #include "decoder/syscall_filter.h"
 #include "decoder/works.h"
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MORAVEL_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MORAVEL_UNDER_SANITIZER 1
-#endif
-#endif
+#include "engine/base/sanitizer_build.h"
+#include "engine/base/write_all.h"
+
+using moravel::writeAll;
 
 #if defined(MORAVEL_UNDER_SANITIZER)
 // A sanitizer's report ends the program with a status of its own, which the fuzz targets
@@ -43,16 +40,6 @@ extern "C" const char* __tsan_default_options() { return "exitcode=86"; }
 
 namespace {
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // The whole input: a memory file of known size, read into place.
 bool readAll(int fd, std::vector<std::uint8_t>& bytes) {

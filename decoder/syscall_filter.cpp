@@ -8,13 +8,7 @@
 
 #include <memory>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define MORAVEL_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define MORAVEL_UNDER_SANITIZER 1
-#endif
-#endif
+#include "engine/base/sanitizer_build.h"
 
 #if defined(MORAVEL_UNDER_SANITIZER)
 #include <sanitizer/common_interface_defs.h>

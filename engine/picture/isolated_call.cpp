@@ -1,5 +1,7 @@
 #include "engine/picture/isolated_call.h"
 
+#include "engine/base/write_all.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -39,16 +41,6 @@ struct Fd {
   }
 };
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::mutex testSettingLock;
 IsolatedTestSetting testSetting;
