@@ -24,30 +24,26 @@ class AudioDecodeError : public std::runtime_error {
 
 class AudioDecoder {
  public:
-  // Opens the first audio stream of the source. Throws AudioDecodeError.
-  explicit AudioDecoder(std::shared_ptr<ByteSource> source);
-  ~AudioDecoder();
-  AudioDecoder(const AudioDecoder&) = delete;
-  AudioDecoder& operator=(const AudioDecoder&) = delete;
+  virtual ~AudioDecoder() = default;
 
-  int channels() const;  // 1 or 2: what we give out
-  int rate() const;
+  virtual int channels() const = 0;  // 1 or 2: what we give out
+  virtual int rate() const = 0;
   // The format's name as FFmpeg gives it ("mp3", "flac", ...), for messages.
-  std::string codecName() const;
+  virtual std::string codecName() const = 0;
 
   // The length in sample frames the file itself states (with encoder delay and padding,
   // which differ by format), or -1 when it states none.
-  std::int64_t declaredFrames() const;
+  virtual std::int64_t declaredFrames() const = 0;
 
   // Up to maxFrames sample frames (channels() 16-bit samples each) into out, or nothing when
   // out is null (skipping them). Returns how many; 0 only at the end of the sound. Throws
   // AudioDecodeError when the data turns out damaged.
-  std::int64_t read(std::int16_t* out, std::int64_t maxFrames);
-
- private:
-  struct State;
-  std::unique_ptr<State> s_;
+  virtual std::int64_t read(std::int16_t* out, std::int64_t maxFrames) = 0;
 };
+
+// Opens the first audio stream of the source, through the FFmpeg module (loaded on first
+// use). Throws AudioDecodeError, also when the module cannot be loaded.
+std::unique_ptr<AudioDecoder> openAudioDecoder(std::shared_ptr<ByteSource> source);
 
 // What lastAudioDecodeReason (avi_reader.h) gives on this thread from now on.
 void setAudioDecodeReason(std::string reason);

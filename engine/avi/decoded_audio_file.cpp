@@ -11,6 +11,7 @@
 #include "engine/avi/avi_reader.h"
 #include "engine/avi/file_core.h"
 #include "engine/avi/stream_format.h"
+#include "engine/media_module/media_module.h"
 
 namespace moravel::avi {
 namespace {
@@ -58,7 +59,7 @@ class DecodedStream final : public FileBoundStream {
     const std::lock_guard<std::mutex> hold(core_->lock);
     try {
       if (!core_->decoder || start < core_->position) {
-        core_->decoder = std::make_unique<AudioDecoder>(core_->source);
+        core_->decoder = openAudioDecoder(core_->source);
         core_->position = 0;
       }
       // Forward to start, decoding what lies between.
@@ -114,6 +115,12 @@ class DecodedFile final : public CoreFileObject {
 
 }  // namespace
 
+std::unique_ptr<AudioDecoder> openAudioDecoder(std::shared_ptr<ByteSource> source) {
+  const media::MediaModule* module = media::mediaModule();
+  if (module == nullptr) throw AudioDecodeError(media::mediaModuleProblem(), false);
+  return module->openAudioDecoder(std::move(source));
+}
+
 const std::string& lastAudioDecodeReason() { return g_lastReason; }
 void setAudioDecodeReason(std::string reason) { g_lastReason = std::move(reason); }
 
@@ -123,7 +130,8 @@ HRESULT openDecodedAudio(std::shared_ptr<ByteSource> source, PAVIFILE* out) {
   auto core = std::make_shared<DecodedCore>();
   core->source = std::move(source);
   try {
-    AudioDecoder decoder(core->source);
+    const std::unique_ptr<AudioDecoder> opened = openAudioDecoder(core->source);
+    AudioDecoder& decoder = *opened;
     // The exact length: everything decoded once, in pieces of a second.
     std::int64_t frames = 0;
     std::vector<std::int16_t> scratch(static_cast<std::size_t>(decoder.rate()) * decoder.channels());
@@ -172,7 +180,7 @@ HRESULT openDecodedAudio(std::shared_ptr<ByteSource> source, PAVIFILE* out) {
 HRESULT probeDecodedAudio(std::shared_ptr<ByteSource> source) {
   g_lastReason.clear();
   try {
-    const AudioDecoder decoder(std::move(source));
+    openAudioDecoder(std::move(source));
   } catch (const AudioDecodeError& e) {
     if (!e.notSound) g_lastReason = e.what();
     return e.notSound ? REGDB_E_CLASSNOTREG : AVIERR_BADFORMAT;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -79,27 +80,32 @@ class Compressor {
   CompressorSettings settings_;
 };
 
-// The installed compressors, in index order. Tests may add their own entries.
+// The installed compressors, in index order: FFmpeg's entries, then our own run-length
+// coder. FFmpeg's entries come from the FFmpeg module, loaded by the first call that needs
+// them (finding one of our own entries does not). Tests may add their own entries.
 class CompressorTable {
  public:
   static CompressorTable& instance();
-  std::size_t size() const { return entries_.size(); }
-  Compressor* at(std::size_t index) const {
-    return index < entries_.size() ? entries_[index].get() : nullptr;
-  }
+  std::size_t size() const;
+  Compressor* at(std::size_t index) const;
   // The first entry with this code (letter case counts), or null.
   Compressor* find(FOURCC code) const;
   // The first entry with this four-character code, or null.
   Compressor* find(const std::string& code) const;
-  void add(std::unique_ptr<Compressor> entry) { entries_.push_back(std::move(entry)); }
+  void add(std::unique_ptr<Compressor> entry);
   // Removes the entries added after the first `count` (for tests).
-  void truncate(std::size_t count) {
-    if (count < entries_.size()) entries_.resize(count);
-  }
+  void truncate(std::size_t count);
+  // Why FFmpeg's entries are missing (the module could not be loaded), or empty.
+  const std::string& problem() const;
 
  private:
   CompressorTable();
-  std::vector<std::unique_ptr<Compressor>> entries_;
+  void load() const;
+
+  std::vector<std::shared_ptr<Compressor>> own_;
+  mutable std::once_flag loaded_;
+  mutable std::vector<std::shared_ptr<Compressor>> entries_;
+  mutable std::string problem_;
 };
 
 }  // namespace moravel::codecs

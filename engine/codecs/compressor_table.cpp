@@ -1,54 +1,66 @@
 #include "engine/codecs/compressor.h"
 
-#include "engine/codecs/lavc_compressor.h"
-#include "engine/codecs/rle_codec.h"
+#include <mutex>
 
-extern "C" {
-#include <libavutil/log.h>
-}
+#include "engine/codecs/rle_codec.h"
+#include "engine/media_module/media_module.h"
 
 namespace moravel::codecs {
-
-std::string CompressorSettings::value(const std::string& name) const {
-  for (const auto& item : items_) {
-    if (item.name == name && item.current >= 0 &&
-        static_cast<std::size_t>(item.current) < item.choices.size()) {
-      return item.choices[static_cast<std::size_t>(item.current)];
-    }
-  }
-  return {};
-}
-
-void CompressorSettings::takeChoices(const CompressorSettings& edited) {
-  const auto& changed = edited.items();
-  if (changed.size() != items_.size()) return;
-  for (std::size_t i = 0; i < items_.size(); ++i) {
-    const int choice = changed[i].current;
-    if (changed[i].name == items_[i].name && choice >= 0 &&
-        static_cast<std::size_t>(choice) < items_[i].choices.size()) {
-      items_[i].current = choice;
-    }
-  }
-}
 
 CompressorTable& CompressorTable::instance() {
   static CompressorTable table;
   return table;
 }
 
-// The installed compressors, in index order: the libavcodec entries whose encoder this
-// build of the library has, then our own run-length coder.
-CompressorTable::CompressorTable() {
-  av_log_set_level(AV_LOG_QUIET);  // the engine reports through result codes, never prints
-  entries_ = makeLavcCompressors();
-  entries_.push_back(std::make_unique<RleCompressor>());
+CompressorTable::CompressorTable() { own_.push_back(std::make_unique<RleCompressor>()); }
+
+// The installed compressors, in index order: the FFmpeg module's entries (those whose encoder
+// this build of libavcodec has), then our own. Without the module, only our own.
+void CompressorTable::load() const {
+  std::call_once(loaded_, [this] {
+    if (const media::MediaModule* module = media::mediaModule()) {
+      for (auto& entry : module->makeCompressors()) entries_.push_back(std::move(entry));
+    }
+    problem_ = media::mediaModuleProblem();
+    entries_.insert(entries_.end(), own_.begin(), own_.end());
+  });
+}
+
+std::size_t CompressorTable::size() const {
+  load();
+  return entries_.size();
+}
+
+Compressor* CompressorTable::at(std::size_t index) const {
+  load();
+  return index < entries_.size() ? entries_[index].get() : nullptr;
 }
 
 Compressor* CompressorTable::find(FOURCC code) const {
+  // Our own entries' codes are none of FFmpeg's: they are found without loading it.
+  for (const auto& entry : own_) {
+    if (entry->code() == code) return entry.get();
+  }
+  load();
   for (const auto& entry : entries_) {
     if (entry->code() == code) return entry.get();
   }
   return nullptr;
+}
+
+void CompressorTable::add(std::unique_ptr<Compressor> entry) {
+  load();
+  entries_.push_back(std::move(entry));
+}
+
+void CompressorTable::truncate(std::size_t count) {
+  load();
+  if (count < entries_.size()) entries_.resize(count);
+}
+
+const std::string& CompressorTable::problem() const {
+  load();
+  return problem_;
 }
 
 Compressor* CompressorTable::find(const std::string& code) const {

@@ -1,18 +1,18 @@
+// The media writer's part in the core: the output descriptor and the soundtrack are opened
+// here; the encoding is the FFmpeg module's (lavf_media_encoder.cpp), loaded on first use.
 #include "engine/container/media_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
-#include <optional>
 
+#include "engine/avi/avi_handles.h"
 #include "engine/avi/reserved_outputs.h"
-#include "engine/base/file_descriptor.h"
 #include "engine/base/engine_error.h"
-#include "engine/container/descriptor_io.h"
-#include "engine/container/lavf_handles.h"
-#include "engine/container/sound_track.h"
-#include "engine/container/video_track.h"
+#include "engine/base/file_descriptor.h"
+#include "engine/media_module/media_module.h"
 
 namespace moravel {
 
@@ -52,6 +52,10 @@ FileDescriptor outputDescriptor(const std::string& path) {
   return fd;
 }
 
+[[noreturn]] void failSound(const std::string& path, const std::string& reason) {
+  throw EngineError("Soundtrack \"" + path + "\": " + reason);
+}
+
 }  // namespace
 
 std::string mediaSettingsProblem(const ContainerDescription& kind, const MediaSettings& settings) {
@@ -61,89 +65,48 @@ std::string mediaSettingsProblem(const ContainerDescription& kind, const MediaSe
     for (const std::string& c : kind.videoCodes) codes += (codes.empty() ? "" : ", ") + c;
     return kind.name + " files take the compressors " + codes + ", not \"" + video.code + "\"";
   }
-  return media::videoSettingsProblem(video);
+  const media::MediaModule* module = media::mediaModule();
+  if (module == nullptr) return media::mediaModuleProblem();
+  return module->videoSettingsProblem(video);
 }
 
 class MediaWriter::Impl {
  public:
   Impl(const ContainerDescription& kind, const std::string& path, const MediaSettings& settings)
-      : path_(path), fd_(outputDescriptor(path)) {
-    av_log_set_level(AV_LOG_QUIET);  // failures come back as messages, never on the terminal
-    AVFormatContext* context = nullptr;
-    if (avformat_alloc_output_context2(&context, nullptr, kind.muxer, nullptr) < 0 || context == nullptr) {
-      throw EngineError("This system's libavformat cannot write " + kind.name + " files");
-    }
-    muxer_.reset(context);
-    io_ = media::openDescriptorIo(fd_.get(), true);
-    if (!io_) throw EngineError("Not enough memory to write \"" + path + "\"");
-    muxer_->pb = io_.get();
-    media::allowReadingBack(*muxer_, fd_.get());
-
-    video_.emplace(*muxer_, videoSettingsOf(kind, settings));
+      : fd_(outputDescriptor(path)) {
+    media::MediaEncoderSetup setup;
+    setup.kind = &kind;
+    setup.path = path;
+    setup.fd = fd_.get();
+    setup.video = videoSettingsOf(kind, settings);
     if (!settings.soundtrack.empty()) {
-      sound_.emplace(*muxer_, settings.soundtrack, soundCodecFor(kind.kind), settings.fades);
-      fadeSound_ = settings.fades.any();
+      avi::PAVIFILE file = nullptr;
+      if (avi::AVIFileOpenA(&file, settings.soundtrack, avi::OF_READ) != avi::AVIERR_OK) {
+        failSound(settings.soundtrack, "the file cannot be read");
+      }
+      soundFile_.reset(file);
+      avi::PAVISTREAM stream = nullptr;
+      if (avi::AVIFileGetStream(file, &stream, avi::streamtypeAUDIO, 0) != avi::AVIERR_OK) {
+        failSound(settings.soundtrack, "the file holds no sound");
+      }
+      sound_.reset(stream);
+      setup.sound = stream;
+      setup.soundPath = settings.soundtrack;
+      setup.soundCodec = soundCodecFor(kind.kind);
+      setup.fades = settings.fades;
     }
-
-    codecs::CodecOptions options;
-    if (kind.kind == ContainerKind::Mp4) options.set("movflags", "+faststart");
-    if (const int r = avformat_write_header(muxer_.get(), options.get()); r < 0) failWrite("the file cannot be started", r);
+    encoder_ = media::requireMediaModule().openMediaEncoder(setup);
   }
 
-  ~Impl() {
-    // A writer dropped without finish (a failure elsewhere) leaves what it wrote, unended.
-    muxer_.reset();
-    io_.reset();
-  }
-
-  void addFrame(const DibFrame& frame) {
-    video_->add(frame, writer());
-    if (sound_) sound_->encodeUntil(video_->endMs(), writer());
-    checkWrites();
-  }
-
-  void finish(bool withSound) {
-    video_->flush(writer());
-    if (sound_ && fadeSound_) {
-      sound_->finishAt(video_->end(), writer());
-    } else if (sound_ && withSound) {
-      sound_->finish(writer());
-    } else if (sound_) {
-      sound_->finishRead(writer());
-    }
-    if (const int r = av_write_trailer(muxer_.get()); r < 0) failWrite("the file cannot be completed", r);
-    avio_flush(io_.get());
-    checkWrites();
-  }
-
-  std::int64_t frames() const { return video_->frames(); }
-  int writeError() const { return media::descriptorIoError(io_.get()); }
+  media::MediaEncoder& encoder() { return *encoder_; }
+  const media::MediaEncoder& encoder() const { return *encoder_; }
 
  private:
-  std::function<void(AVPacket&)> writer() {
-    return [this](AVPacket& packet) {
-      if (const int r = av_interleaved_write_frame(muxer_.get(), &packet); r < 0) failWrite("writing failed", r);
-    };
-  }
-
-  void checkWrites() const {
-    if (const int error = writeError(); error != 0) {
-      throw EngineError("Cannot write \"" + path_ + "\": " + std::strerror(error));
-    }
-  }
-
-  [[noreturn]] void failWrite(const std::string& what, int code) const {
-    checkWrites();
-    throw EngineError("Cannot write \"" + path_ + "\": " + what + " (" + media::avErrorText(code) + ")");
-  }
-
-  std::string path_;
+  // Declared before the encoder, which uses them until it is gone.
   FileDescriptor fd_;
-  media::FormatContextPtr muxer_;
-  media::DescriptorIoPtr io_;
-  std::optional<media::VideoTrack> video_;
-  std::optional<media::SoundTrack> sound_;
-  bool fadeSound_ = false;
+  avi::FileHandle soundFile_;
+  avi::StreamHandle sound_;
+  std::unique_ptr<media::MediaEncoder> encoder_;
 };
 
 MediaWriter::MediaWriter(const ContainerDescription& kind, const std::string& path, const MediaSettings& settings) {
@@ -155,9 +118,9 @@ MediaWriter::MediaWriter(const ContainerDescription& kind, const std::string& pa
 
 MediaWriter::~MediaWriter() = default;
 
-void MediaWriter::addFrame(const DibFrame& frame) { impl_->addFrame(frame); }
-void MediaWriter::finish(bool withSound) { impl_->finish(withSound); }
-std::int64_t MediaWriter::framesWritten() const { return impl_->frames(); }
-int MediaWriter::writeError() const { return impl_->writeError(); }
+void MediaWriter::addFrame(const DibFrame& frame) { impl_->encoder().addFrame(frame); }
+void MediaWriter::finish(bool withSound) { impl_->encoder().finish(withSound); }
+std::int64_t MediaWriter::framesWritten() const { return impl_->encoder().framesWritten(); }
+int MediaWriter::writeError() const { return impl_->encoder().writeError(); }
 
 }  // namespace moravel

@@ -53,30 +53,22 @@ int rateFor(const AVCodec& codec, int sourceRate) {
 
 }  // namespace
 
-SoundTrack::SoundTrack(AVFormatContext& muxer, const std::string& path, SoundCodec codec,
+SoundTrack::SoundTrack(AVFormatContext& muxer, avi::AviStream& source, const std::string& path, SoundCodec codec,
                        const audio::SoundFades& fades)
-    : path_(path), fades_(fades) {
-  avi::PAVIFILE file = nullptr;
-  if (avi::AVIFileOpenA(&file, path, avi::OF_READ) != avi::AVIERR_OK) failSound(path, "the file cannot be read");
-  file_.reset(file);
-  avi::PAVISTREAM stream = nullptr;
-  if (avi::AVIFileGetStream(file, &stream, avi::streamtypeAUDIO, 0) != avi::AVIERR_OK) {
-    failSound(path, "the file holds no sound");
-  }
-  source_.reset(stream);
+    : path_(path), source_(source), fades_(fades) {
   std::int32_t size = 0;
-  if (avi::AVIStreamReadFormat(stream, 0, nullptr, &size) != avi::AVIERR_OK || size < 16 || size > 4096) {
+  if (source.ReadFormat(0, nullptr, &size) != avi::AVIERR_OK || size < 16 || size > 4096) {
     failSound(path, "the sound's format cannot be read");
   }
   std::vector<std::uint8_t> format(static_cast<std::size_t>(size));
-  if (avi::AVIStreamReadFormat(stream, 0, format.data(), &size) != avi::AVIERR_OK) {
+  if (source.ReadFormat(0, format.data(), &size) != avi::AVIERR_OK) {
     failSound(path, "the sound's format cannot be read");
   }
   layout_ = audio::describeSamples(format.data(), format.size());
   if (layout_.encoding == audio::SampleEncoding::Unsupported || layout_.sampleRate <= 0 || layout_.channels <= 0) {
     failSound(path, "its samples are stored in a form that cannot be converted (use PCM or IEEE float)");
   }
-  sourceFrames_ = std::max<std::int32_t>(0, avi::AVIStreamLength(stream));
+  sourceFrames_ = std::max<std::int32_t>(0, source.Length());
   readLimit_ = sourceFrames_;
   // Until the end is known only the fade-in applies.
   envelope_ = audio::FadeEnvelope(fades_, layout_.sampleRate, std::numeric_limits<std::int64_t>::max());
@@ -125,9 +117,8 @@ void SoundTrack::readSource(std::int64_t frames) {
   const std::int64_t first = sourceRead_;
   raw_.resize(static_cast<std::size_t>(frames * layout_.blockAlign));
   std::int32_t bytes = 0, got = 0;
-  const avi::HRESULT r = avi::AVIStreamRead(source_.get(), static_cast<std::int32_t>(sourceRead_),
-                                            static_cast<std::int32_t>(frames), raw_.data(),
-                                            static_cast<std::int32_t>(raw_.size()), &bytes, &got);
+  const avi::HRESULT r = source_.Read(static_cast<std::int32_t>(sourceRead_), static_cast<std::int32_t>(frames),
+                                      raw_.data(), static_cast<std::int32_t>(raw_.size()), &bytes, &got);
   if (r != avi::AVIERR_OK || got <= 0) failSound(path_, "the file cannot be read to its end (damaged or shortened)");
   sourceRead_ += got;
   floats_.resize(static_cast<std::size_t>(got) * static_cast<std::size_t>(channels_));

@@ -1,5 +1,5 @@
-// The soundtrack of an MP4, WebM or Matroska file: read from the soundtrack file through the
-// AVI services (so every kind of sound file the AVI writer takes is taken here too), turned
+// The soundtrack of an MP4, WebM or Matroska file: read from the soundtrack's stream as the
+// core opened it (so every kind of sound file the AVI writer takes is taken here too), turned
 // into the encoder's samples, and encoded, a piece at a time, so that memory does not grow
 // with the length of the sound.
 #pragma once
@@ -11,19 +11,20 @@
 
 #include "engine/audio/sample_layout.h"
 #include "engine/audio/sound_fades.h"
-#include "engine/avi/avi_handles.h"
+#include "engine/avi/avi_objects.h"
 #include "engine/codecs/lavc_handles.h"
 #include "engine/container/lavf_handles.h"
+#include "engine/container/media_encoder.h"
 
 namespace moravel::media {
 
-enum class SoundCodec { Aac, Opus, Pcm };
-
 class SoundTrack {
  public:
-  // Opens path and adds an audio stream to muxer. Throws EngineError naming the file. With
-  // fades, the sound is to be ended by finishAt, which places the fade-out.
-  SoundTrack(AVFormatContext& muxer, const std::string& path, SoundCodec codec, const audio::SoundFades& fades = {});
+  // Adds an audio stream to muxer for the sound of source, the audio stream of the file at
+  // path, which must outlive this track. Throws EngineError naming the file. With fades, the
+  // sound is to be ended by finishAt, which places the fade-out.
+  SoundTrack(AVFormatContext& muxer, avi::AviStream& source, const std::string& path, SoundCodec codec,
+             const audio::SoundFades& fades = {});
   AVStream* stream() const { return stream_; }
 
   // Encodes the sound up to endMs milliseconds from its start (or to its end, when shorter),
@@ -48,8 +49,7 @@ class SoundTrack {
   void flushAll(const std::function<void(AVPacket&)>& write);
 
   std::string path_;
-  avi::FileHandle file_;
-  avi::StreamHandle source_;
+  avi::AviStream& source_;
   audio::SampleLayout layout_;
   std::int64_t sourceFrames_ = 0;
   std::int64_t sourceRead_ = 0;

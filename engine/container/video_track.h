@@ -9,22 +9,13 @@
 
 #include "engine/audio/sound_fades.h"
 #include "engine/codecs/lavc_handles.h"
+#include "engine/container/media_encoder.h"
 #include "engine/frame/dib_frame.h"
 
 struct AVFormatContext;
 struct AVStream;
 
 namespace moravel::media {
-
-struct VideoSettings {
-  int width = 0;
-  int height = 0;
-  int frameTimeMs = 1000;
-  int framesPerSecond = 0;  // 0: one picture every frameTimeMs
-  std::string code;  // "H264", "HEVC", "VP90", "FFV1", "MJPG"
-  std::int32_t quality = 5000;
-  int threads = 0;   // 0: the encoder's own choice
-};
 
 // Why settings cannot be recorded into a file of that muxer, or an empty text.
 std::string videoSettingsProblem(const VideoSettings& settings);

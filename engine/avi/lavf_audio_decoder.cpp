@@ -1,4 +1,4 @@
-#include "engine/avi/audio_decoder.h"
+#include "engine/avi/lavf_audio_decoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,9 +52,7 @@ struct PacketFree {
   void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
-}  // namespace
-
-struct AudioDecoder::State {
+struct State {
   std::shared_ptr<ByteSource> source;
   std::uint64_t at = 0;  // where the next read of the source starts
   std::unique_ptr<AVIOContext, IoFree> io;
@@ -171,8 +169,20 @@ struct AudioDecoder::State {
   }
 };
 
-AudioDecoder::AudioDecoder(std::shared_ptr<ByteSource> source) : s_(std::make_unique<State>()) {
-  av_log_set_level(AV_LOG_QUIET);  // failures come back as reasons, never printed
+class LavfAudioDecoder final : public AudioDecoder {
+ public:
+  explicit LavfAudioDecoder(std::shared_ptr<ByteSource> source);
+  int channels() const override { return s_->channels; }
+  int rate() const override { return s_->rate; }
+  std::string codecName() const override { return avcodec_get_name(s_->codec->codec_id); }
+  std::int64_t declaredFrames() const override;
+  std::int64_t read(std::int16_t* out, std::int64_t maxFrames) override;
+
+ private:
+  std::unique_ptr<State> s_;
+};
+
+LavfAudioDecoder::LavfAudioDecoder(std::shared_ptr<ByteSource> source) : s_(std::make_unique<State>()) {
   State& s = *s_;
   s.source = std::move(source);
   if (!s.frame || !s.packet) throw AudioDecodeError("not enough memory for the sound decoder", false);
@@ -240,9 +250,7 @@ AudioDecoder::AudioDecoder(std::shared_ptr<ByteSource> source) : s_(std::make_un
   if (r < 0 || !swr || swr_init(swr) < 0) throw AudioDecodeError("the sound cannot be converted to 16-bit samples", false);
 }
 
-AudioDecoder::~AudioDecoder() = default;
-
-std::int64_t AudioDecoder::declaredFrames() const {
+std::int64_t LavfAudioDecoder::declaredFrames() const {
   const AVFormatContext& f = *s_->format;
   const AVStream& st = *f.streams[s_->stream];
   // Only a length the file states (not one guessed from the bit rate and the file's size).
@@ -252,11 +260,7 @@ std::int64_t AudioDecoder::declaredFrames() const {
   return av_rescale_q(st.duration, st.time_base, AVRational{1, s_->rate});
 }
 
-int AudioDecoder::channels() const { return s_->channels; }
-int AudioDecoder::rate() const { return s_->rate; }
-std::string AudioDecoder::codecName() const { return avcodec_get_name(s_->codec->codec_id); }
-
-std::int64_t AudioDecoder::read(std::int16_t* out, std::int64_t maxFrames) {
+std::int64_t LavfAudioDecoder::read(std::int16_t* out, std::int64_t maxFrames) {
   State& s = *s_;
   std::int64_t done = 0;
   while (done < maxFrames) {
@@ -271,6 +275,12 @@ std::int64_t AudioDecoder::read(std::int16_t* out, std::int64_t maxFrames) {
     s.given += n;
   }
   return done;
+}
+
+}  // namespace
+
+std::unique_ptr<AudioDecoder> openLavfAudioDecoder(std::shared_ptr<ByteSource> source) {
+  return std::make_unique<LavfAudioDecoder>(std::move(source));
 }
 
 }  // namespace moravel::avi

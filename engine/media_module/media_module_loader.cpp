@@ -1,0 +1,94 @@
+// Finds and loads moravel-media.so once, on the first call that needs FFmpeg.
+#include <dlfcn.h>
+#include <unistd.h>
+
+
+#include "engine/base/engine_error.h"
+#include "engine/media_module/media_module.h"
+
+// Defined when the module's objects are linked into the program itself.
+extern "C" const moravel::media::MediaModule* moravel_media_module() __attribute__((weak));
+
+namespace moravel::media {
+namespace {
+
+constexpr char kModuleName[] = "moravel-media.so";
+
+// The folder of the running program, from the kernel rather than PATH or the working
+// folder, so that no one else's file is loaded.
+std::string programFolder() {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  if (n <= 0) return {};
+  self.resize(static_cast<std::size_t>(n));
+  return self.substr(0, self.rfind('/'));
+}
+
+struct Loaded {
+  const MediaModule* module = nullptr;
+  std::string problem;
+};
+
+Loaded load() {
+  Loaded result;
+  if (moravel_media_module != nullptr) {
+    result.module = moravel_media_module();
+    return result;
+  }
+  const std::string path = mediaModulePath();
+  if (path.empty()) {
+    const std::string folder = programFolder();
+    result.problem = "Cannot load the video and sound codecs: " + std::string(kModuleName) + " is neither in \"" +
+                     folder + "\" nor in \"" + folder + "/../libexec/moravel\"";
+    return result;
+  }
+  const std::string what = "Cannot load the video and sound codecs \"" + path + "\": ";
+  // Never unloaded: the compressors it made live until the program ends, and leak and race
+  // reports keep its symbols.
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    const char* reason = ::dlerror();
+    result.problem = what + (reason ? reason : "it does not load");
+    return result;
+  }
+  using Entry = const MediaModule* (*)();
+  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, "moravel_media_module"));
+  const MediaModule* module = entry ? entry() : nullptr;
+  if (module == nullptr || module->interface != kMediaModuleInterface || module->size != sizeof(MediaModule)) {
+    result.problem = what + "it belongs to another version of Moravel";
+    return result;
+  }
+  result.module = module;
+  return result;
+}
+
+const Loaded& loaded() {
+  static const Loaded once = load();  // thread-safe: one thread loads, the others wait
+  return once;
+}
+
+}  // namespace
+
+std::string mediaModulePath() {
+  const std::string folder = programFolder();
+  if (folder.empty()) return {};
+  // Beside the program (the build tree, the installed window), under libexec beside bin/
+  // (the installed recorder), or one folder up (the tests' and benches' programs).
+  for (const std::string& candidate : {folder + "/" + kModuleName, folder + "/../libexec/moravel/" + kModuleName,
+                                       folder + "/../" + kModuleName}) {
+    if (::access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+const MediaModule* mediaModule() { return loaded().module; }
+
+std::string mediaModuleProblem() { return loaded().problem; }
+
+const MediaModule& requireMediaModule() {
+  const Loaded& l = loaded();
+  if (l.module == nullptr) throw EngineError(l.problem);
+  return *l.module;
+}
+
+}  // namespace moravel::media
