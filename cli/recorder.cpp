@@ -11,7 +11,9 @@
 
 #include "cli/progress_display.h"
 #include "cli/stop_signal.h"
+#include "engine/codecs/compressor.h"
 #include "engine/composer/avi_composer.h"
+#include "engine/media_module/media_module.h"
 #include "job/project/moved_pictures.h"
 #include "job/project/project_file.h"
 #include "job/run/compressor_choices.h"
@@ -100,6 +102,10 @@ void resolveCompressorOption(run::RecordingPlan& plan, const CommandLine& line) 
     return;
   }
   if (kind->kind == ContainerKind::Avi) {
+    // Without FFmpeg's module the list holds only our own compressors: say why.
+    if (const std::string& problem = codecs::CompressorTable::instance().problem(); !problem.empty()) {
+      throw run::RecordingError("Compressor \"" + *line.compressor + "\" is not available: " + problem);
+    }
     const std::string width = std::to_string(plan.job.width), height = std::to_string(plan.job.height);
     const std::string bits = std::to_string(bitsPerPixel(plan.pixelFormat));
     throw UsageError("no compressor \"" + *line.compressor + "\" for AVI files of " + width + " x " + height +
@@ -122,7 +128,14 @@ int listCompressors(const run::RecordingPlan& plan, const CommandLine& line) {
       std::printf("%s %s\n", entry.code.c_str(), entry.name.c_str());
     }
   }
-  return std::fflush(stdout) == 0 ? kDone : kFailed;
+  if (std::fflush(stdout) != 0) return kFailed;
+  // Without FFmpeg's module the AVI list holds only our own compressors, and the other
+  // kinds of file cannot be written at all.
+  if (const std::string problem = media::mediaModuleProblem(); !problem.empty()) {
+    say(problem);
+    return kFailed;
+  }
+  return kDone;
 }
 
 int recordPlan(TAviComposer& writer, run::RecordingPlan plan) {

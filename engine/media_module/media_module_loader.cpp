@@ -47,8 +47,10 @@ Loaded load() {
   // reports keep its symbols.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
-    const char* reason = ::dlerror();
-    result.problem = what + (reason ? reason : "it does not load");
+    std::string reason = ::dlerror() ?: "it does not load";
+    // The loader's text starts with the file's name, said already.
+    if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
+    result.problem = what + reason;
     return result;
   }
   using Entry = const MediaModule* (*)();

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "engine/codecs/compressor.h"
 #include "engine/composer/avi_composer.h"
 #include "job/project/ini_document.h"
 #include "job/run/compressor_choices.h"
@@ -86,6 +87,8 @@ project::ProjectFile projectOf(const RecordingPlan& plan) {
   file.pixel = depthPositionOf(plan.pixelFormat).value_or(-1);
   if (plan.compressor.empty() && plan.compressorPosition) {
     file.codec = *plan.compressorPosition;
+  } else if (plan.compressor.empty()) {
+    file.codec = 0;  // every list's first entry: no list needed
   } else {
     file.codec = compressorPositionOf(
                      compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat, plan.container),
@@ -112,6 +115,16 @@ project::ProjectFile projectOf(const RecordingPlan& plan) {
 void resolveCompressorPosition(RecordingPlan& plan, std::vector<std::string>& notes) {
   const std::optional<std::int32_t> position = std::exchange(plan.compressorPosition, std::nullopt);
   if (!plan.compressor.empty() || !position) return;
+  if (plan.container == ContainerKind::Avi) {
+    // The first entry is "No Compression" in every list: a plain recording does not load
+    // FFmpeg's compressors to find it.
+    if (*position == 0) return;
+    // Without them the list is shorter and its entries move: the position names none.
+    if (const std::string& problem = codecs::CompressorTable::instance().problem(); !problem.empty()) {
+      throw RecordingError("The project's compressor (entry " + std::to_string(*position) +
+                           " of the list) is not available: " + problem);
+    }
+  }
   plan.compressor = compressorCodeAt(
       compressorChoices(plan.job.width, plan.job.height, plan.pixelFormat, plan.container), *position);
   if (!plan.compressor.empty() || *position < 1) return;
