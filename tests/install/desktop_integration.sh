@@ -2,7 +2,8 @@
 # Installs the build into a scratch DESTDIR and checks what a Linux desktop reads from it:
 # the menu entry is valid and opens files, project files are recognised by name and by
 # content, their icon is there, and so are the AppStream metainfo and the manual pages; the
-# installed recorder finds its decoder program (a metafile is recorded).
+# installed recorder finds its decoder program (a metafile is recorded) and its FFmpeg module
+# (an MP4 file is recorded), and links no FFmpeg library itself.
 #   desktop_integration.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -41,6 +42,12 @@ printf '\xd7\xcd\xc6\x9a\x00\x00\x00\x00\x00\x00\x64\x00\x64\x00\x60\x00\x00\x00
   '\x07\x00\x00\x00\x1b\x04\x64\x00\x64\x00\x00\x00\x00\x00' '\x03\x00\x00\x00\x00\x00' > "$dest/box.wmf"
 QT_QPA_PLATFORM=offscreen "$dest/usr/bin/moravel-record" -o "$dest/box.avi" "$dest/box.wmf" >/dev/null ||
   fail "the installed moravel-record cannot record a metafile"
+[ -f "$dest/usr/libexec/moravel/moravel-media.so" ] || fail "moravel-media.so is not installed"
+for program in "$dest/usr/bin/moravel-record" "$dest/usr/libexec/moravel/moravel"; do
+  ! ldd "$program" | grep -q 'libav\|libsw' || fail "$program links FFmpeg's libraries; it loads them with moravel-media.so"
+done
+QT_QPA_PLATFORM=offscreen "$dest/usr/bin/moravel-record" -o "$dest/box.mp4" "$dest/box.wmf" >/dev/null ||
+  fail "the installed moravel-record cannot record an MP4 file"
 
 update-mime-database "$share/mime" 2>/dev/null
 export XDG_DATA_DIRS="$share" XDG_DATA_HOME="$dest/nothing" XDG_CURRENT_DESKTOP=
