@@ -47,7 +47,8 @@ Loaded load() {
   // reports keep its symbols.
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
-    std::string reason = ::dlerror() ?: "it does not load";
+    const char* said = ::dlerror();
+    std::string reason = said != nullptr ? said : "it does not load";
     // The loader's text starts with the file's name, said already.
     if (reason.starts_with(path + ": ")) reason.erase(0, path.size() + 2);
     result.problem = what + reason;
