@@ -159,7 +159,9 @@ int main(int argc, char** argv) {
   }
   const std::vector<std::string> photoPictures(24, photos + "/photo.heic");
   const std::string target = std::string(tmp ? tmp : "/tmp") + "/moravel-decoder-bench.avi";
-  for (const auto& [what, pictures] : {std::pair{"20 metafiles", &metafilePictures}, std::pair{"24 HEIC photos", &photoPictures}}) {
+  using Pictures = const std::vector<std::string>*;
+  for (const auto& [what, pictures] : {std::pair<const char*, Pictures>{"20 metafiles", &metafilePictures},
+                                       std::pair<const char*, Pictures>{"24 HEIC photos", &photoPictures}}) {
     for (const char* threads : {"1", "0"}) {
       std::string command = recorder + " -W 1280 -H 720 -o " + target;
       if (std::string(threads) != "0") command += std::string(" --threads ") + threads;

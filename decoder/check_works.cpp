@@ -23,7 +23,9 @@ extern char** environ;
 namespace moravel::decoder {
 namespace {
 
-std::string text(const std::vector<std::uint8_t>& input) { return std::string(input.begin(), input.end()); }
+std::string text(const std::vector<std::uint8_t>& input) {
+  return std::string(input.begin(), input.end());
+}
 
 // The checks. Each input is what the check needs: a path, a port, a time in milliseconds.
 // What they return is never wanted: reaching the return means the sandbox let them through.
@@ -42,8 +44,9 @@ std::string connectSocket(const std::vector<std::uint8_t>& input) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(text(input))));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? "connected"
-                                                                                             : "connect refused";
+  return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+             ? "connected"
+             : "connect refused";
 }
 std::string runProgram(const std::vector<std::uint8_t>& input) {
   const std::string program = text(input);
@@ -66,13 +69,16 @@ std::string spin(const std::vector<std::uint8_t>&) {
 std::string echo(const std::vector<std::uint8_t>& input) {
   return text(input);
 }
-std::string crash(const std::vector<std::uint8_t>&) { std::abort(); }
+std::string crash(const std::vector<std::uint8_t>&) {
+  std::abort();
+}
 // A program started as posix_spawn does it (clone3, or clone sharing the memory).
 std::string spawnProcess(const std::vector<std::uint8_t>& input) {
   const std::string program = text(input);
   char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
   pid_t pid = -1;
-  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) return "spawn refused";
+  if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0)
+    return "spawn refused";
   ::waitpid(pid, nullptr, 0);
   return "spawned";
 }
@@ -80,7 +86,8 @@ std::string spawnProcess(const std::vector<std::uint8_t>& input) {
 std::string runThreads(const std::vector<std::uint8_t>& input) {
   std::atomic<int> ran{0};
   std::vector<std::thread> threads;
-  for (int i = 0, n = std::stoi(text(input)); i < n; ++i) threads.emplace_back([&ran] { ran.fetch_add(1); });
+  for (int i = 0, n = std::stoi(text(input)); i < n; ++i)
+    threads.emplace_back([&ran] { ran.fetch_add(1); });
   for (std::thread& thread : threads) thread.join();
   return "threads " + std::to_string(ran.load());
 }

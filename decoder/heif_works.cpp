@@ -12,7 +12,9 @@ namespace moravel::decoder {
 namespace {
 
 // libheif reads its plugin folders once, while files may still be opened.
-void prepare(const std::vector<std::uint8_t>&) { initHeif(); }
+void prepare(const std::vector<std::uint8_t>&) {
+  initHeif();
+}
 
 std::string header(const std::vector<std::uint8_t>& input) {
   return packDecodedPixels(readHeifHeader(input.data(), input.size()));
@@ -21,9 +23,11 @@ std::string header(const std::vector<std::uint8_t>& input) {
 // The size wanted comes first (width and height, 32 bits each), then the file.
 std::string pixels(const std::vector<std::uint8_t>& input) {
   std::int32_t wanted[2] = {};
-  if (input.size() < sizeof wanted) return packDecodedPixels({"the decoder was given no picture", 0, 0, false, {}});
+  if (input.size() < sizeof wanted)
+    return packDecodedPixels({"the decoder was given no picture", 0, 0, false, {}});
   std::memcpy(wanted, input.data(), sizeof wanted);
-  return packDecodedPixels(decodeHeif(input.data() + sizeof wanted, input.size() - sizeof wanted, {wanted[0], wanted[1]}));
+  return packDecodedPixels(decodeHeif(input.data() + sizeof wanted, input.size() - sizeof wanted,
+                                      {wanted[0], wanted[1]}));
 }
 
 constexpr std::array<Work, 2> kWorks = {{

@@ -23,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!header.problem.empty()) return 0;
   const DecodedPixels decoded = decodeHeif(data, size, {64, 48});
   const std::string packed = packDecodedPixels(decoded);
-  const auto read = unpackDecodedPixels(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size());
+  const auto read =
+      unpackDecodedPixels(reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size());
   // What the child hands back is always something the loader can read.
-  if (!read || (decoded.problem.empty() && (read->width != decoded.width || read->height != decoded.height))) std::abort();
+  if (!read ||
+      (decoded.problem.empty() && (read->width != decoded.width || read->height != decoded.height)))
+    std::abort();
   return 0;
 }

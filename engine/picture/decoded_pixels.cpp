@@ -22,7 +22,8 @@ PixelSize shrunkSize(PixelSize natural, PixelSize wanted) {
 
 std::string packDecodedPixels(const DecodedPixels& decoded) {
   const std::string problem = decoded.problem.substr(0, kMaxProblemBytes);
-  const std::uint32_t width = static_cast<std::uint32_t>(decoded.width), height = static_cast<std::uint32_t>(decoded.height);
+  const std::uint32_t width = static_cast<std::uint32_t>(decoded.width),
+                      height = static_cast<std::uint32_t>(decoded.height);
   const std::uint32_t problemBytes = static_cast<std::uint32_t>(problem.size());
   const std::uint8_t flags = decoded.alpha ? kAlpha | kPremultiplied : 0;
   std::string out(kPixelsHeaderBytes, '\0');

@@ -52,16 +52,20 @@ Opened openPrimary(const std::uint8_t* data, std::size_t size) {
   const std::string kind = o.kind;
   o.context.reset(heif_context_alloc());
   if (!o.context) throw Problem{"not enough memory for the HEIF decoder"};
-  heif_context_set_maximum_image_size_limit(o.context.get(), 8192);  // 8192 squared: kMaxDecodedPixels
+  heif_context_set_maximum_image_size_limit(o.context.get(),
+                                            8192);  // 8192 squared: kMaxDecodedPixels
   heif_error e = heif_context_read_from_memory_without_copy(o.context.get(), data, size, nullptr);
-  if (e.code != heif_error_Ok) throw Problem{"the file is not a " + kind + " picture we can read (" + e.message + ")"};
+  if (e.code != heif_error_Ok)
+    throw Problem{"the file is not a " + kind + " picture we can read (" + e.message + ")"};
   heif_image_handle* handle = nullptr;
   e = heif_context_get_primary_image_handle(o.context.get(), &handle);
   o.primary.reset(handle);
-  if (e.code != heif_error_Ok || !handle) throw Problem{"the " + kind + " file has no primary image (" + e.message + ")"};
+  if (e.code != heif_error_Ok || !handle)
+    throw Problem{"the " + kind + " file has no primary image (" + e.message + ")"};
   o.width = heif_image_handle_get_width(handle);
   o.height = heif_image_handle_get_height(handle);
-  if (std::string problem = declaredSizeProblem(o.kind, o.width, o.height); !problem.empty()) throw Problem{problem};
+  if (std::string problem = declaredSizeProblem(o.kind, o.width, o.height); !problem.empty())
+    throw Problem{problem};
   o.alpha = heif_image_handle_has_alpha_channel(handle) != 0;
   return o;
 }
@@ -78,13 +82,18 @@ std::uint8_t premultiply(std::uint8_t colour, std::uint8_t alpha) {
 class Rows {
  public:
   Rows(PixelSize natural, PixelSize out, bool alpha, bool premultiplied)
-      : natural_(natural), out_(out), alpha_(alpha), premultiplied_(premultiplied),
+      : natural_(natural),
+        out_(out),
+        alpha_(alpha),
+        premultiplied_(premultiplied),
         bgra_(static_cast<std::size_t>(natural.width) * 4, 255) {
     pixels_.resize(static_cast<std::size_t>(out.width) * out.height * 4);
     if (out != natural) {
-      colours_ = std::make_unique<AreaReducer>(natural.width, natural.height, out.width, out.height);
+      colours_ =
+          std::make_unique<AreaReducer>(natural.width, natural.height, out.width, out.height);
       if (alpha) {
-        alphas_ = std::make_unique<AreaReducer>(natural.width, natural.height, out.width, out.height, 3);
+        alphas_ =
+            std::make_unique<AreaReducer>(natural.width, natural.height, out.width, out.height, 3);
         alphaRows_.resize(static_cast<std::size_t>(out.width) * out.height * 3);
         alphaSource_.resize(static_cast<std::size_t>(natural.width) * 4);
       }
@@ -102,18 +111,22 @@ class Rows {
     } else {
       for (int x = 0; x < width; ++x) {
         const std::uint8_t a = in[4 * x + 3];
-        for (int c = 0; c < 3; ++c) bgra_[4 * x + c] = premultiplied_ ? in[4 * x + 2 - c] : premultiply(in[4 * x + 2 - c], a);
+        for (int c = 0; c < 3; ++c)
+          bgra_[4 * x + c] = premultiplied_ ? in[4 * x + 2 - c] : premultiply(in[4 * x + 2 - c], a);
         bgra_[4 * x + 3] = a;
       }
     }
     const std::size_t stride = static_cast<std::size_t>(out_.width) * 4;
     if (!colours_) {
-      std::copy(bgra_.begin(), bgra_.end(), pixels_.begin() + static_cast<std::ptrdiff_t>(row_ * stride));
+      std::copy(bgra_.begin(), bgra_.end(),
+                pixels_.begin() + static_cast<std::ptrdiff_t>(row_ * stride));
     } else {
       colours_->addRow(bgra_.data(), pixels_.data(), stride);
       if (alphas_) {
-        for (int x = 0; x < width; ++x) std::fill_n(alphaSource_.begin() + 4 * x, 4, bgra_[4 * x + 3]);
-        alphas_->addRow(alphaSource_.data(), alphaRows_.data(), static_cast<std::size_t>(out_.width) * 3);
+        for (int x = 0; x < width; ++x)
+          std::fill_n(alphaSource_.begin() + 4 * x, 4, bgra_[4 * x + 3]);
+        alphas_->addRow(alphaSource_.data(), alphaRows_.data(),
+                        static_cast<std::size_t>(out_.width) * 3);
       }
     }
     ++row_;
@@ -147,13 +160,15 @@ DecodedPixels decodeOpened(const Opened& o, PixelSize wanted) {
   if (!options) throw Problem{"not enough memory for the HEIF decoder"};
   options->convert_hdr_to_8bit = 1;
   heif_image* decoded = nullptr;
-  const heif_error e = heif_decode_image(o.primary.get(), &decoded, heif_colorspace_RGB,
-                                         o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                                         options.get());
+  const heif_error e = heif_decode_image(
+      o.primary.get(), &decoded, heif_colorspace_RGB,
+      o.alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get());
   const std::unique_ptr<heif_image, ImageFree> image(decoded);
-  if (e.code != heif_error_Ok || !image) throw Problem{"the " + kind + " data cannot be decoded (" + e.message + ")"};
+  if (e.code != heif_error_Ok || !image)
+    throw Problem{"the " + kind + " data cannot be decoded (" + e.message + ")"};
   const heif_channel channel = heif_channel_interleaved;
-  if (heif_image_get_width(image.get(), channel) != o.width || heif_image_get_height(image.get(), channel) != o.height ||
+  if (heif_image_get_width(image.get(), channel) != o.width ||
+      heif_image_get_height(image.get(), channel) != o.height ||
       heif_image_get_bits_per_pixel_range(image.get(), channel) != 8) {
     throw Problem{"the " + kind + " picture decodes to another size than it declares"};
   }
