@@ -4,9 +4,9 @@
 // Started by the picture loader (runIsolated) for one picture: reads the picture's bytes from
 // descriptor 0, runs WORK on them under the system-call filter and writes the result to
 // descriptor 1 as its size (8 bytes, native order) and its bytes. It dies with PARENT, may
-// use CPU_SECONDS of CPU time for each thread it may run and write no file. DELAY_MS (tests only) makes the work start
-// that much later, under the filter, as a slow decoder would. Exit status 0 on success, 1 when
-// the work or the hand-over failed, 2 for a wrong call.
+// use CPU_SECONDS of CPU time for each thread it may run and write no file. DELAY_MS (tests
+// only) makes the work start that much later, under the filter, as a slow decoder would.
+// Exit status 0 on success, 1 when the work or the hand-over failed, 2 for a wrong call.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>

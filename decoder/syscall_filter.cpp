@@ -4,11 +4,10 @@
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <signal.h>
-
-#include <cerrno>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "engine/base/sanitizer_build.h"
@@ -72,6 +71,7 @@ bool enterSandbox(bool threads) {
   ok = ok && allowIf(f, SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())),
                      SCMP_A2(SCMP_CMP_EQ, SIGABRT));
   if (threads) {
+    // Threads, never processes: CLONE_THREAD needs the memory and signal handlers shared.
     ok = ok && allowIf(f, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
     ok = ok && seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
     // What a new thread does first in the C library (its robust futex list, its restartable
