@@ -85,6 +85,11 @@ bool enterSandbox(bool threads) {
 #if defined(MORAVEL_UNDER_SANITIZER)
   // The sanitizers' runtime, on its way out and in its reports: its own signal stack.
   ok = ok && allow(f, SCMP_SYS(sigaltstack));
+  // AddressSanitizer, making a thread, probes whether memory can be read by writing it into
+  // a pipe of its own.
+  if (threads) {
+    for (const int call : {SCMP_SYS(pipe2), SCMP_SYS(write), SCMP_SYS(close)}) ok = ok && allow(f, call);
+  }
 #endif
   return ok && seccomp_load(f) == 0;
 }
