@@ -2,10 +2,14 @@
 //   start      moravel-decoder started, its filter loaded, an empty result handed back
 //   hand-over  a 12-MP picture's pixels (48 MB) through the child, in and out
 //   WMF, EMF   every sample metafile converted in this process and through the child
-//   HEIC, AVIF, TIFF, GIF
-//              a 12-MP photo drawn into 800 x 600 in this process, against what the child
+//   HEIC, AVIF a 12-MP photo's header read and its pixels decoded, shrunk to 800 x 600, in this
+//              process (heif_decode.h) and drawn through moravel-heif-decoder as the loader
+//              does (two children: the header, then the pixels)
+//   TIFF, GIF  a 12-MP photo drawn into 800 x 600 in this process, against what the child
 //              would add (start, the file in, the drawn or all pixels out)
-//   recording  20 metafiles recorded by moravel-record on one thread and on every core
+//   recording  20 metafiles, and 24 HEIC photos, recorded by moravel-record on one thread
+//              and on every core (MORAVEL_RECORD_PROGRAM names another build's recorder to
+//              compare with)
 //
 //   decoder_sandbox_bench [rounds] [photos]
 //
@@ -25,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/picture/heif_decode.h"
 #include "engine/picture/isolated_call.h"
 #include "engine/picture/metafile_convert.h"
 #include "engine/picture/picture.h"
@@ -101,8 +106,29 @@ int main(int argc, char** argv) {
   // drawn pixels out (the child reduces) or all of them (the child hands back the picture).
   const std::vector<std::uint8_t> drawn(std::size_t{800} * 600 * 4, 0x5a);
   const double drawnOut = (best(rounds, [&] { isolated("check-echo", drawn); }) - start) / 2;
-  for (const auto& [kind, file] : {std::pair{"HEIC", "photo.heic"}, std::pair{"AVIF", "photo.avif"},
-                                   std::pair{"TIFF", "photo.tif"}, std::pair{"GIF", "photo.gif"}}) {
+  for (const auto& [kind, file] : {std::pair{"HEIC", "photo.heic"}, std::pair{"AVIF", "photo.avif"}}) {
+    const std::string path = photos + "/" + file;
+    if (!QFile::exists(QString::fromStdString(path))) {
+      std::printf("%-10s no %s (picture_formats_bench makes it)\n", kind, path.c_str());
+      continue;
+    }
+    const std::vector<std::uint8_t> bytes = slurp(path);
+    const double header = best(rounds, [&] { readHeifHeader(bytes.data(), bytes.size()); });
+    const double inside = best(rounds, [&] {
+      readHeifHeader(bytes.data(), bytes.size());
+      decodeHeif(bytes.data(), bytes.size(), {800, 600});
+    });
+    const double headerChild = best(rounds, [&] { Picture::loadFromMemory(bytes, path); });
+    const double child = best(rounds, [&] {
+      const auto picture = Picture::loadFromMemory(bytes, path);
+      renderPicture(*picture, 800, 600, true);
+    });
+    std::printf("%-10s 12 MP, %5.1f MB: in process %7.1f ms (header %.1f); through the child %7.1f ms (header %.1f): "
+                "added %5.1f ms, %4.1f %%\n",
+                kind, static_cast<double>(bytes.size()) / 1e6, inside * 1000, header * 1000, child * 1000,
+                headerChild * 1000, (child - inside) * 1000, (child - inside) / inside * 100);
+  }
+  for (const auto& [kind, file] : {std::pair{"TIFF", "photo.tif"}, std::pair{"GIF", "photo.gif"}}) {
     const std::string path = photos + "/" + file;
     if (!QFile::exists(QString::fromStdString(path))) {
       std::printf("%-10s no %s (picture_formats_bench makes HEIC and AVIF; convert photo.jpg to the others)\n", kind,
@@ -123,21 +149,30 @@ int main(int argc, char** argv) {
   }
 
 #if defined(MORAVEL_RECORD)
-  std::vector<std::string> pictures;
+  const char* otherRecorder = std::getenv("MORAVEL_RECORD_PROGRAM");
+  const std::string recorder = otherRecorder ? otherRecorder : MORAVEL_RECORD;
+  std::vector<std::string> metafilePictures;
   const std::vector<std::string> wmf = filesIn(media + "/libwmf", "*.wmf");
   const std::vector<std::string> emf = filesIn(media + "/libemf2svg/emf", "*.emf");
-  for (std::size_t i = 0; pictures.size() < 20; ++i) pictures.push_back(i % 2 ? emf[i / 2 % emf.size()] : wmf[i / 2 % wmf.size()]);
+  for (std::size_t i = 0; metafilePictures.size() < 20; ++i) {
+    metafilePictures.push_back(i % 2 ? emf[i / 2 % emf.size()] : wmf[i / 2 % wmf.size()]);
+  }
+  const std::vector<std::string> photoPictures(24, photos + "/photo.heic");
   const std::string target = std::string(tmp ? tmp : "/tmp") + "/moravel-decoder-bench.avi";
-  for (const char* threads : {"1", "0"}) {
-    std::string command = std::string(MORAVEL_RECORD) + " -W 1280 -H 720 -o " + target;
-    if (std::string(threads) != "0") command += std::string(" --threads ") + threads;
-    for (const std::string& picture : pictures) command += " '" + picture + "'";
-    command += " >/dev/null";
-    const double seconds = best(rounds, [&] {
-      if (std::system(command.c_str()) != 0) std::fprintf(stderr, "recording failed\n");
-    });
-    std::printf("recording  20 metafiles at 1280 x 720, %s: %.3f s\n",
-                std::string(threads) == "0" ? "every core" : "one thread", seconds);
+  using Pictures = const std::vector<std::string>*;
+  for (const auto& [what, pictures] : {std::pair<const char*, Pictures>{"20 metafiles", &metafilePictures},
+                                       std::pair<const char*, Pictures>{"24 HEIC photos", &photoPictures}}) {
+    for (const char* threads : {"1", "0"}) {
+      std::string command = recorder + " -W 1280 -H 720 -o " + target;
+      if (std::string(threads) != "0") command += std::string(" --threads ") + threads;
+      for (const std::string& picture : *pictures) command += " '" + picture + "'";
+      command += " >/dev/null";
+      const double seconds = best(rounds, [&] {
+        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "recording failed\n");
+      });
+      std::printf("recording  %s at 1280 x 720, %s: %.3f s\n", what,
+                  std::string(threads) == "0" ? "every core" : "one thread", seconds);
+    }
   }
   std::remove(target.c_str());
 #endif

@@ -1,11 +1,12 @@
 // moravel-decoder WORK PARENT CPU_SECONDS [DELAY_MS]
+// moravel-heif-decoder WORK PARENT CPU_SECONDS [DELAY_MS]
 //
 // Started by the picture loader (runIsolated) for one picture: reads the picture's bytes from
 // descriptor 0, runs WORK on them under the system-call filter and writes the result to
 // descriptor 1 as its size (8 bytes, native order) and its bytes. It dies with PARENT, may
-// use CPU_SECONDS of CPU time and write no file. DELAY_MS (tests only) makes the work start
-// that much later, under the filter, as a slow decoder would. Exit status 0 on success, 1 when
-// the work or the hand-over failed, 2 for a wrong call.
+// use CPU_SECONDS of CPU time for each thread it may run and write no file. DELAY_MS (tests
+// only) makes the work start that much later, under the filter, as a slow decoder would.
+// Exit status 0 on success, 1 when the work or the hand-over failed, 2 for a wrong call.
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -21,7 +22,6 @@
 #include <thread>
 #include <vector>
 
-#include "decoder/font_files.h"
 #include "decoder/syscall_filter.h"
 #include "decoder/works.h"
 
@@ -80,22 +80,27 @@ int main(int argc, char** argv) {
   // died before the request took hold, no signal will come, so look.
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != static_cast<pid_t>(parent)) return 1;
-  // CPU time as long as the caller's wall-clock limit: it still ends a decoder whose
-  // caller no longer watches the clock (stopped in a shell, say).
-  limit(RLIMIT_CPU, static_cast<rlim_t>(cpuSeconds), static_cast<rlim_t>(cpuSeconds) + 1);
+  const moravel::decoder::Program& program = moravel::decoder::thisProgram();
+  // CPU time as long as the caller's wall-clock limit on each thread: it still ends a
+  // decoder whose caller no longer watches the clock (stopped in a shell, say).
+  const rlim_t cpu = static_cast<rlim_t>(cpuSeconds) * static_cast<rlim_t>(program.threads);
+  limit(RLIMIT_CPU, cpu, cpu + 1);
   limit(RLIMIT_CORE, 0, 0);
   limit(RLIMIT_FSIZE, 0, 0);
-  limit(RLIMIT_NPROC, 0, 0);
+  // Threads count as processes here; a program that makes none may make no process either.
+  if (program.threads <= 1) limit(RLIMIT_NPROC, 0, 0);
 #if !defined(MORAVEL_UNDER_SANITIZER)
   // Bound what the decoder may allocate (sanitizers reserve huge shadow memory, so not there).
-  limit(RLIMIT_DATA, rlim_t{1} << 30, rlim_t{1} << 30);
+  limit(RLIMIT_DATA, program.memoryBytes, program.memoryBytes);
 #endif
 
   std::vector<std::uint8_t> input;
   if (!readAll(0, input)) return 1;
   if (work->prepare) work->prepare(input);
-  moravel::decoder::closeFontFiles();
-  if (!moravel::decoder::enterSandbox()) return 1;
+  if (program.beforeFilter) program.beforeFilter();
+  // The C library readies its threads (a signal handler of its own) with the first one made.
+  if (program.threads > 1) std::thread([] {}).join();
+  if (!moravel::decoder::enterSandbox(program.threads > 1)) return 1;
   if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
 
   int code = 1;

@@ -1,11 +1,13 @@
 #include "decoder/syscall_filter.h"
 
+#include <sched.h>
 #include <seccomp.h>
 #include <sys/mman.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "engine/base/sanitizer_build.h"
@@ -30,7 +32,7 @@ bool allowIf(scmp_filter_ctx filter, int call, Conditions... conditions) {
 
 }  // namespace
 
-bool enterSandbox() {
+bool enterSandbox(bool threads) {
 #if defined(MORAVEL_UNDER_SANITIZER)
   // The sanitizer reads what it needs for a report (the memory map, the symbolizer) now,
   // while it still may.
@@ -68,9 +70,26 @@ bool enterSandbox() {
   // abort() raising SIGABRT on itself; no other process, no other signal.
   ok = ok && allowIf(f, SCMP_SYS(tgkill), SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(::getpid())),
                      SCMP_A2(SCMP_CMP_EQ, SIGABRT));
+  if (threads) {
+    // Threads, never processes: CLONE_THREAD needs the memory and signal handlers shared.
+    ok = ok && allowIf(f, SCMP_SYS(clone), SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, CLONE_THREAD));
+    ok = ok && seccomp_rule_add(f, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
+    // What a new thread does first in the C library (its robust futex list, its restartable
+    // sequences area), and the codecs asking how many processors they may use.
+    for (const int call : {SCMP_SYS(set_robust_list), SCMP_SYS(rseq), SCMP_SYS(sched_getaffinity)}) {
+      ok = ok && allow(f, call);
+    }
+    // A thread naming itself (dav1d's workers).
+    ok = ok && allowIf(f, SCMP_SYS(prctl), SCMP_A0(SCMP_CMP_EQ, PR_SET_NAME));
+  }
 #if defined(MORAVEL_UNDER_SANITIZER)
   // The sanitizers' runtime, on its way out and in its reports: its own signal stack.
   ok = ok && allow(f, SCMP_SYS(sigaltstack));
+  // AddressSanitizer, making a thread, probes whether memory can be read by writing it into
+  // a pipe of its own.
+  if (threads) {
+    for (const int call : {SCMP_SYS(pipe2), SCMP_SYS(write), SCMP_SYS(close)}) ok = ok && allow(f, call);
+  }
 #endif
   return ok && seccomp_load(f) == 0;
 }

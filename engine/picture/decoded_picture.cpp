@@ -7,11 +7,7 @@
 namespace moravel {
 
 void checkDeclaredSize(const std::string& name, const char* kind, long long width, long long height) {
-  if (width <= 0 || height <= 0) failPicture(name, std::string("the ") + kind + " picture has no size");
-  if (width > kMaxDecodedPixels || height > kMaxDecodedPixels || width * height > kMaxDecodedPixels) {
-    failPicture(name, std::string("the ") + kind + " picture is too large (" + std::to_string(width) +
-                          " x " + std::to_string(height) + " pixels)");
-  }
+  if (const std::string problem = declaredSizeProblem(kind, width, height); !problem.empty()) failPicture(name, problem);
 }
 
 void DecodedPicture::draw(QImage& canvas, const QRect& target) const {

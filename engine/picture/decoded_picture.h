@@ -12,13 +12,10 @@
 #include <QSize>
 
 #include "engine/picture/area_reducer.h"
+#include "engine/picture/declared_size.h"
 #include "engine/picture/picture.h"
 
 namespace moravel {
-
-// Pictures of more pixels than this (declared in their headers) are refused before any
-// pixel memory is taken: 64 Mpx, 256 MB decoded, beyond the largest camera photos.
-constexpr long long kMaxDecodedPixels = 64LL << 20;
 
 // Refuses a declared size of no pixels or more than kMaxDecodedPixels, naming the kind.
 void checkDeclaredSize(const std::string& name, const char* kind, long long width, long long height);

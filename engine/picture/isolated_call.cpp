@@ -27,7 +27,7 @@ namespace {
 // How often a waiting parent asks its stop check.
 constexpr int kStopPollMs = 50;
 #if defined(MORAVEL_FUZZING)
-// moravel-decoder's exit status after a sanitizer's report.
+// A decoder program's exit status after a sanitizer's report.
 constexpr int kSanitizerExit = 86;
 #endif
 
@@ -91,18 +91,25 @@ class SpawnAttributes {
   bool ok_ = false;
 };
 
-// The input in an anonymous memory file, read from its start: the child reads it at its own
-// pace, and the caller need not feed a pipe while it waits for the result.
-int inputFile(const std::uint8_t* data, std::size_t size) {
+// The head and the input in an anonymous memory file, read from its start: the child reads
+// it at its own pace, and the caller need not feed a pipe while it waits for the result.
+int inputFile(const std::string& head, const std::uint8_t* data, std::size_t size) {
   Fd file{::memfd_create("moravel-input", MFD_CLOEXEC)};
-  if (file.fd < 0 || !writeAll(file.fd, reinterpret_cast<const char*>(data), size) ||
-      ::lseek(file.fd, 0, SEEK_SET) != 0) {
+  if (file.fd < 0 || !writeAll(file.fd, head.data(), head.size()) ||
+      !writeAll(file.fd, reinterpret_cast<const char*>(data), size) || ::lseek(file.fd, 0, SEEK_SET) != 0) {
     return -1;
   }
   return std::exchange(file.fd, -1);
 }
 
-std::string findDecoderProgram() {
+// The program that runs a work: libheif and its codecs are loaded by moravel-heif-decoder
+// alone, the metafile converters (and fonts) by moravel-decoder.
+bool isHeifWork(const std::string& work) { return work.rfind("heif-", 0) == 0; }
+const char* programName(const std::string& work) {
+  return isHeifWork(work) ? "moravel-heif-decoder" : "moravel-decoder";
+}
+
+std::string findDecoderProgram(const std::string& name) {
   std::string self(4096, '\0');
   const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
   if (n <= 0) return {};
@@ -110,8 +117,8 @@ std::string findDecoderProgram() {
   const std::string folder = self.substr(0, self.rfind('/'));
   // Beside the program (the build tree, the installed window), under libexec beside bin/
   // (the installed recorder), or one folder up (the tests' and fuzz targets' programs).
-  for (const std::string& candidate : {folder + "/moravel-decoder", folder + "/../libexec/moravel/moravel-decoder",
-                                       folder + "/../moravel-decoder"}) {
+  for (const std::string& candidate : {folder + "/" + name, folder + "/../libexec/moravel/" + name,
+                                       folder + "/../" + name}) {
     if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
   return {};
@@ -126,9 +133,10 @@ IsolatedStopCheck::IsolatedStopCheck(std::function<bool()> stopWanted)
 
 IsolatedStopCheck::~IsolatedStopCheck() { currentStopCheck = outer_; }
 
-std::string decoderProgram() {
-  static const std::string program = findDecoderProgram();
-  return program;
+std::string decoderProgram(const std::string& work) {
+  static const std::string metafiles = findDecoderProgram("moravel-decoder");
+  static const std::string heif = findDecoderProgram("moravel-heif-decoder");
+  return isHeifWork(work) ? heif : metafiles;
 }
 
 void setIsolatedForTesting(const IsolatedTestSetting& setting) {
@@ -136,22 +144,29 @@ void setIsolatedForTesting(const IsolatedTestSetting& setting) {
   testSetting = setting;
 }
 
-IsolatedResult runIsolated(const std::string& asked, const std::uint8_t* input, std::size_t size, int timeoutMs,
+IsolatedResult runIsolated(const std::string& work, const std::uint8_t* input, std::size_t size, int timeoutMs,
                            qsizetype maxOutputBytes) {
+  return runIsolated(work, {}, input, size, timeoutMs, maxOutputBytes);
+}
+
+IsolatedResult runIsolated(const std::string& asked, const std::string& askedHead, const std::uint8_t* input,
+                           std::size_t size, int timeoutMs, qsizetype maxOutputBytes) {
   IsolatedTestSetting test;
   {
     const std::lock_guard<std::mutex> lock(testSettingLock);
     test = testSetting;
   }
   std::string work = asked;
+  std::string head = askedHead;
   if (!test.work.empty()) {
     work = test.work;
+    head.clear();
     input = reinterpret_cast<const std::uint8_t*>(test.input.data());
     size = test.input.size();
   }
-  const std::string program = decoderProgram();
-  if (program.empty()) return {std::nullopt, "the decoder program moravel-decoder is not installed"};
-  const Fd inputEnd{inputFile(input, size)};
+  const std::string program = decoderProgram(asked);
+  if (program.empty()) return {std::nullopt, std::string("the decoder program ") + programName(asked) + " is not installed"};
+  const Fd inputEnd{inputFile(head, input, size)};
   if (inputEnd.fd < 0) return {std::nullopt, "its input could not be handed over"};
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return {std::nullopt, "no pipe could be made"};
@@ -236,7 +251,7 @@ IsolatedResult runIsolated(const std::string& asked, const std::uint8_t* input, 
   // Under the fuzzer a decoder's crash, sanitizer report or forbidden call is a finding:
   // ending here has the fuzzer keep the input that caused it.
   if (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == kSanitizerExit)) {
-    std::fprintf(stderr, "moravel-decoder %s failed on this input (status %d)\n", work.c_str(), status);
+    std::fprintf(stderr, "%s %s failed on this input (status %d)\n", programName(asked), work.c_str(), status);
     std::abort();
   }
 #endif

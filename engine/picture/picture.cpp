@@ -57,7 +57,10 @@ const PictureKind& contentKind(const std::uint8_t* data, std::size_t size, const
                                const std::string& name) {
   const PictureKind* sniffed = sniffPictureKind(data, size);
   if (sniffed == nullptr) return byExtension;
-  if (sniffed->sandboxed && !byExtension.sandboxed) {
+  const auto isMetafile = [](const PictureKind& kind) {
+    return std::string(kind.name) == "EMF" || std::string(kind.name) == "WMF";
+  };
+  if (isMetafile(*sniffed) && !isMetafile(byExtension)) {
     failPicture(name, std::string("the file is really ") +
                           (std::string(sniffed->name) == "EMF" ? "an enhanced metafile" : "a plain metafile") +
                           "; metafiles are read only when named .emf or .wmf");

@@ -1,5 +1,5 @@
 // The kinds of picture file we read, one row each: the extension, its loader, whether it is
-// decoded in a sandboxed child process (moravel-decoder), and what the picture-open dialog
+// decoded in a sandboxed child process (a decoder program), and what the picture-open dialog
 // and messages call it. The loader, the open dialog, drops onto the picture list, the preview
 // and moravel-record's messages all go by this table.
 #pragma once
@@ -18,7 +18,7 @@ struct PictureKind {
   const char* extension;     // lower case, with its dot
   const char* name;          // in messages: "JPEG", "BMP", ...
   const char* dialogFilter;  // the open dialog's own entry for this kind; null: only under "all"
-  // Decoded by moravel-decoder under its system-call filter (runIsolated), not in this
+  // Decoded by a decoder program under its system-call filter (runIsolated), not in this
   // process: the loader of such a row hands the bytes over.
   bool sandboxed;
   std::unique_ptr<Picture> (*load)(std::vector<std::uint8_t> bytes, const std::string& name);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "engine/base/engine_error.h"
+#include "engine/picture/heif_decode.h"
 #include "engine/picture/isolated_call.h"
 #include "engine/picture/metafile_convert.h"
 #include "engine/picture/picture.h"
@@ -99,6 +101,18 @@ std::string statusField(pid_t pid, const std::string& name) {
     }
   }
   return {};
+}
+
+// A work of each decoder program: moravel-decoder's, moravel-heif-decoder's.
+constexpr const char* kProgramsWork[] = {"wmf", "heif-info"};
+
+// Runs the check work on input in the program that runs the work asked.
+IsolatedResult runIn(const std::string& asked, const std::string& check, const std::string& input,
+                     int timeoutMs = 10000) {
+  setIsolatedForTesting({0, check, input});
+  IsolatedResult result = run(asked, "", timeoutMs);
+  setIsolatedForTesting({});
+  return result;
 }
 
 // Forks a process that runs the work through runIsolated and exits; returns its pid and that
@@ -240,12 +254,16 @@ TEST(IsolatedChild, EveryForbiddenActionKillsItBeforeItHasAnEffect) {
       {"check-connect", std::to_string(ntohs(address.sin_port))},
       {"check-exec", program},
       {"check-fork", ""},
+      {"check-spawn", program},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.work);
-    const IsolatedResult result = run(c.work, c.input);
-    EXPECT_FALSE(result.output) << result.output->toStdString();
-    EXPECT_NE(result.failure.find("must not do"), std::string::npos) << result.failure;
+  // In each decoder program; the HEIF decoder's may make threads, but no process.
+  for (const char* asked : kProgramsWork) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.work) + " in the program of " + asked);
+      const IsolatedResult result = runIn(asked, c.work, c.input);
+      EXPECT_FALSE(result.output) << result.output->toStdString();
+      EXPECT_NE(result.failure.find("must not do"), std::string::npos) << result.failure;
+    }
   }
   char events[4096];
   EXPECT_LT(::read(watch, events, sizeof events), 0) << "the canary was opened";
@@ -262,7 +280,9 @@ TEST(IsolatedChild, EveryForbiddenActionKillsItBeforeItHasAnEffect) {
 TEST(IsolatedChild, EverySandboxedKindDecodesUnderTheFilter) {
   testing::ensureGuiApplication();
   const std::map<std::string, std::string> samples = {{"EMF", "libemf2svg/emf/test-000.emf"},
-                                                      {"WMF", "libwmf/text.wmf"}};
+                                                      {"WMF", "libwmf/text.wmf"},
+                                                      {"HEIF", "libheif/examples/example.heic"},
+                                                      {"AVIF", "libheif/examples/example.avif"}};
   std::vector<std::string> seen;
   for (const PictureKind& kind : pictureKinds()) {
     if (!kind.sandboxed || std::find(seen.begin(), seen.end(), kind.name) != seen.end()) continue;
@@ -288,6 +308,65 @@ TEST(IsolatedChild, EverySandboxedKindDecodesUnderTheFilter) {
     EXPECT_GT(std::atoi(loaded.c_str()), 0) << loaded;
   }
   EXPECT_FALSE(seen.empty());
+}
+
+// The HEIF decoder's codecs decode on threads: its program may make them (its limit of
+// processes left as it was, its CPU time four threads' worth), the metafile converters' may
+// not. Neither may make a process (above).
+TEST(IsolatedChild, OnlyTheHeifDecoderMakesThreads) {
+  const IsolatedResult heif = runIn("heif-info", "check-threads", "8");
+  ASSERT_TRUE(heif.output) << heif.failure;
+  EXPECT_EQ(*heif.output, "threads 8");
+  const IsolatedResult metafile = runIn("wmf", "check-threads", "1");
+  EXPECT_FALSE(metafile.output);
+  EXPECT_NE(metafile.failure.find("must not do"), std::string::npos) << metafile.failure;
+
+  setIsolatedForTesting({0, "check-sleep", "1000"});
+  IsolatedResult result;
+  std::thread worker([&] { result = run("heif-decode", "", 3000); });
+  const pid_t child = awaitChild(::getpid());
+  ASSERT_GT(child, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(statusField(child, "Seccomp"), "2");
+  const std::string limits = fileText("/proc/" + std::to_string(child) + "/limits");
+  worker.join();
+  setIsolatedForTesting({});
+  ASSERT_TRUE(result.output) << result.failure;
+  EXPECT_EQ(limits.find("Max processes             0 "), std::string::npos) << limits;
+  EXPECT_NE(limits.find("Max cpu time              20                   21"), std::string::npos) << limits;
+}
+
+// The pixels the HEIF decoder's child hands back are those its decode gives in this process,
+// at the natural size and shrunk, opaque and with alpha, as a picture draws them.
+TEST(IsolatedChild, HeifPicturesDrawAsTheirDecodeInThisProcessGivesThem) {
+  testing::ensureGuiApplication();
+  struct Case {
+    const char* file;
+    QSize drawn;
+  };
+  for (const Case& c : {Case{"libheif/examples/example.heic", {1280, 854}}, Case{"libheif/examples/example.heic", {300, 200}},
+                        Case{"libheif/examples/example.avif", {800, 533}}, Case{"libheif/examples/example.avif", {123, 77}},
+                        Case{"libheif/corpus/colors-with-alpha.heic", {64, 64}},
+                        Case{"libheif/corpus/colors-with-alpha.heic", {20, 30}}}) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.drawn.width()) + " x " + std::to_string(c.drawn.height()));
+    std::ifstream in(media(c.file), std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    const DecodedPixels here = decodeHeif(bytes.data(), bytes.size(), {c.drawn.width(), c.drawn.height()});
+    ASSERT_EQ(here.problem, "");
+    ASSERT_EQ(QSize(here.width, here.height), c.drawn);
+    const auto picture = Picture::loadFromMemory(bytes, c.file);
+    EXPECT_EQ(picture->isOpaque(), !here.alpha);
+    QImage canvas(c.drawn, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    picture->draw(canvas, canvas.rect());
+    int differing = 0;
+    for (int y = 0; y < canvas.height(); ++y) {
+      const std::uint8_t* there = canvas.constScanLine(y);
+      const std::uint8_t* row = here.pixels.data() + static_cast<std::size_t>(y) * here.width * 4;
+      differing += std::memcmp(there, row, static_cast<std::size_t>(here.width) * 4) != 0;
+    }
+    EXPECT_EQ(differing, 0);
+  }
 }
 
 // libemf2svg names its clip paths by rand(), which each child starts afresh.

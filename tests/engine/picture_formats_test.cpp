@@ -126,6 +126,8 @@ TEST_F(PictureFormats, HeifSamplesDrawAndTheHostileCorpusLoadsOrIsRefusedCleanly
       ++loaded;
     } else {
       EXPECT_NE(message.find(path), std::string::npos) << message;
+      // The decoder's own reason, from its sandboxed child: never a crash or a forbidden call.
+      EXPECT_EQ(message.find("decoder failed on it"), std::string::npos) << message;
       ++refused;
     }
   }

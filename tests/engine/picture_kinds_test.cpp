@@ -17,8 +17,9 @@ TEST(PictureKinds, ByExtensionInAnyLetterCase) {
   } cases[] = {
       {"/p/a.jpg", ".jpg", false},      {"/p/a.JPEG", ".jpeg", false}, {"b.Bmp", ".bmp", false},
       {"/p/i.ico", ".ico", false},      {"/p/m.EMF", ".emf", true},    {"/p/m.wmf", ".wmf", true},
-      {"/p/a.png", ".png", false},      {"/p/b.TIFF", ".tiff", false}, {"/p/c.heic", ".heic", false},
+      {"/p/a.png", ".png", false},      {"/p/b.TIFF", ".tiff", false}, {"/p/c.heic", ".heic", true},
       {"/p/a.psd", nullptr, false},     {"/p.d/noext", nullptr, false}, {"/p/.jpg/x", nullptr, false},
+      {"/p/d.AVIF", ".avif", true},     {"/p/e.hif", ".hif", true},    {"/p/f.gif", ".gif", false},
       {"", nullptr, false},
   };
   for (const auto& c : cases) {

@@ -60,10 +60,11 @@ TEST_F(PictureLoading, TheContentDecidesTheKindAndMessagesSayWhatItIs) {
   const auto jpeg = fileBytes(media("libjpeg-turbo/testorig.jpg"));
   const auto bmp = fileBytes(media("pillow/bmp-bmpsuite/g/rgb24.bmp"));
   const auto png = fileBytes(media("pngsuite/basn2c08.png"));
+  const auto heic = fileBytes(media("libheif/examples/example.heic"));
   struct Case { const std::vector<std::uint8_t>* bytes; std::string name; int width; };
   for (const Case& c : {Case{&bmp, "photo.jpg", 127}, Case{&jpeg, "picture.bmp", 227}, Case{&jpeg, "icon.ico", 227},
                         Case{&jpeg, "drawing.emf", 227}, Case{&bmp, "drawing.wmf", 127}, Case{&png, "shot.jpg", 32},
-                        Case{&png, "shot.heic", 32}}) {
+                        Case{&png, "shot.heic", 32}, Case{&heic, "photo.jpg", 1280}}) {
     EXPECT_EQ(Picture::loadFromMemory(*c.bytes, c.name)->width(), c.width) << c.name;
   }
   // A damaged PNG named .jpg: the message names the file and what it really holds.

@@ -2,8 +2,8 @@
 # Installs the build into a scratch DESTDIR and checks what a Linux desktop reads from it:
 # the menu entry is valid and opens files, project files are recognised by name and by
 # content, their icon is there, and so are the AppStream metainfo and the manual pages; the
-# installed recorder finds its decoder program (a metafile is recorded) and its FFmpeg module
-# (an MP4 file is recorded), and links no FFmpeg library itself.
+# installed recorder finds its decoder programs (a metafile and a HEIF picture are recorded)
+# and its FFmpeg module (an MP4 file is recorded), and links no FFmpeg library itself.
 #   desktop_integration.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -34,7 +34,9 @@ for page in moravel moravel-record; do
   [ -s "$share/man/man1/$page.1.gz" ] || fail "no manual page for $page"
 done
 [ -x "$dest/usr/bin/moravel-record" ] || fail "moravel-record is not installed"
-[ -x "$dest/usr/libexec/moravel/moravel-decoder" ] || fail "moravel-decoder is not installed"
+for decoder in moravel-decoder moravel-heif-decoder; do
+  [ -x "$dest/usr/libexec/moravel/$decoder" ] || fail "$decoder is not installed"
+done
 # A plain metafile of 100 x 100 pixels holding one rectangle: placeable header, header,
 # META_RECTANGLE, end.
 printf '\xd7\xcd\xc6\x9a\x00\x00\x00\x00\x00\x00\x64\x00\x64\x00\x60\x00\x00\x00\x00\x00\x71\x57%b%b%b' \
@@ -48,6 +50,9 @@ for program in "$dest/usr/bin/moravel-record" "$dest/usr/libexec/moravel/moravel
 done
 QT_QPA_PLATFORM=offscreen "$dest/usr/bin/moravel-record" -o "$dest/box.mp4" "$dest/box.wmf" >/dev/null ||
   fail "the installed moravel-record cannot record an MP4 file"
+convert -size 64x48 gradient:red-blue "$dest/ramp.heic"
+QT_QPA_PLATFORM=offscreen "$dest/usr/bin/moravel-record" -o "$dest/ramp.avi" "$dest/ramp.heic" >/dev/null ||
+  fail "the installed moravel-record cannot record a HEIF picture"
 
 update-mime-database "$share/mime" 2>/dev/null
 export XDG_DATA_DIRS="$share" XDG_DATA_HOME="$dest/nothing" XDG_CURRENT_DESKTOP=

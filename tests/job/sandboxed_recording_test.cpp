@@ -1,6 +1,6 @@
-// Metafiles in a recording are converted in the sandboxed child, from the picture workers:
-// a converter that tries a forbidden action fails the recording with an error naming its
-// picture, and nothing of the action happens; a slow converter leaves the run handing its
+// Metafiles, HEIF and AVIF pictures in a recording are decoded in the sandboxed child, from
+// the picture workers: a decoder that tries a forbidden action fails the recording with an
+// error naming its picture, and nothing of the action happens; a slow converter leaves the run handing its
 // observer the waits (a window stays served) while the other pictures are drawn meanwhile.
 #include <gtest/gtest.h>
 
@@ -76,7 +76,8 @@ TEST(SandboxedRecording, AForbiddenActionFailsTheRecordingNamingThePicture) {
   socklen_t length = sizeof address;
   ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
 
-  const std::string metafile = media("libwmf/fjftest.wmf");
+  // A picture of each decoder program's.
+  const std::string sandboxedPictures[] = {media("libwmf/fjftest.wmf"), media("libheif/examples/example.heic")};
   const struct {
     const char* work;
     std::string input;
@@ -84,20 +85,22 @@ TEST(SandboxedRecording, AForbiddenActionFailsTheRecordingNamingThePicture) {
       {"check-open", canary},       {"check-create", made}, {"check-connect", std::to_string(ntohs(address.sin_port))},
       {"check-exec", "/bin/true"}, {"check-fork", ""},
   };
-  for (const int threads : {1, 2}) {
-    for (const auto& c : cases) {
-      SCOPED_TRACE(std::string(c.work) + ", " + std::to_string(threads) + " threads");
-      setIsolatedForTesting({0, c.work, c.input});
-      CountingObserver observer;
-      const std::string error = record(
-          planOf({media("pillow/bmp-bmpsuite/g/pal8.bmp"), metafile, media("pillow/bmp-bmpsuite/g/rgb32.bmp")},
-                 threads, dir + "/clip.avi"),
-          observer);
-      setIsolatedForTesting({});
-      EXPECT_NE(error.find("Picture 2 of 3"), std::string::npos) << error;
-      EXPECT_NE(error.find(metafile), std::string::npos) << error;
-      EXPECT_NE(error.find("must not do"), std::string::npos) << error;
-      EXPECT_EQ(observer.added, std::vector<int>{1});
+  for (const std::string& sandboxed : sandboxedPictures) {
+    for (const int threads : {1, 2}) {
+      for (const auto& c : cases) {
+        SCOPED_TRACE(sandboxed + ": " + c.work + ", " + std::to_string(threads) + " threads");
+        setIsolatedForTesting({0, c.work, c.input});
+        CountingObserver observer;
+        const std::string error = record(
+            planOf({media("pillow/bmp-bmpsuite/g/pal8.bmp"), sandboxed, media("pillow/bmp-bmpsuite/g/rgb32.bmp")},
+                   threads, dir + "/clip.avi"),
+            observer);
+        setIsolatedForTesting({});
+        EXPECT_NE(error.find("Picture 2 of 3"), std::string::npos) << error;
+        EXPECT_NE(error.find(sandboxed), std::string::npos) << error;
+        EXPECT_NE(error.find("must not do"), std::string::npos) << error;
+        EXPECT_EQ(observer.added, std::vector<int>{1});
+      }
     }
   }
   char events[4096];

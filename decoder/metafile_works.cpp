@@ -1,28 +1,20 @@
+// moravel-decoder: the metafile converters (libwmf, libemf2svg), with the fonts their text
+// needs read before the filter goes on. It runs on one thread and may make none.
 #include "decoder/works.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <iconv.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "decoder/font_files.h"
 #include "engine/picture/metafile_convert.h"
 
 namespace moravel::decoder {
 namespace {
-
-std::string text(const std::vector<std::uint8_t>& input) { return std::string(input.begin(), input.end()); }
 
 // The character c appended to out as UTF-8.
 void appendUtf8(std::string& out, std::uint32_t c) {
@@ -145,70 +137,17 @@ WmfConverter& wmfConverter() {
 void wmfFiles(const std::vector<std::uint8_t>& input) { wmfConverter().loadFonts(input.data(), input.size()); }
 std::string wmf(const std::vector<std::uint8_t>& input) { return wmfConverter().convert(input.data(), input.size()); }
 
-// The checks. Each input is what the check needs: a path, a port, a time in milliseconds.
-// What they return is never wanted: reaching the return means the sandbox let them through.
-std::string openFile(const std::vector<std::uint8_t>& input) {
-  const int fd = ::open(text(input).c_str(), O_RDONLY | O_CLOEXEC);
-  return fd >= 0 ? "opened" : "open refused";
-}
-std::string createFile(const std::vector<std::uint8_t>& input) {
-  const int fd = ::open(text(input).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  return fd >= 0 ? "created" : "create refused";
-}
-std::string connectSocket(const std::vector<std::uint8_t>& input) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return "socket refused";
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(text(input))));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? "connected"
-                                                                                             : "connect refused";
-}
-std::string runProgram(const std::vector<std::uint8_t>& input) {
-  const std::string program = text(input);
-  char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  ::execv(program.c_str(), argv);
-  return "exec refused";
-}
-std::string startProcess(const std::vector<std::uint8_t>&) {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  return pid > 0 ? "forked" : "fork refused";
-}
-std::string sleepFor(const std::vector<std::uint8_t>& input) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(text(input))));
-  return "slept";
-}
-std::string spin(const std::vector<std::uint8_t>&) {
-  for (std::atomic<unsigned> spins{0};;) spins.fetch_add(1, std::memory_order_relaxed);
-}
-std::string echo(const std::vector<std::uint8_t>& input) {
-  return text(input);
-}
-std::string crash(const std::vector<std::uint8_t>&) { std::abort(); }
-
-constexpr std::array<Work, 11> kWorks = {{
+constexpr std::array<Work, 2> kWorks = {{
     {"emf", emfFiles, emf},
     {"wmf", wmfFiles, wmf},
-    {"check-open", nullptr, openFile},
-    {"check-create", nullptr, createFile},
-    {"check-connect", nullptr, connectSocket},
-    {"check-exec", nullptr, runProgram},
-    {"check-fork", nullptr, startProcess},
-    {"check-sleep", nullptr, sleepFor},
-    {"check-spin", nullptr, spin},
-    {"check-echo", nullptr, echo},
-    {"check-crash", nullptr, crash},
 }};
 
 }  // namespace
 
-const Work* findWork(std::string_view name) {
-  for (const Work& work : kWorks) {
-    if (work.name == name) return &work;
-  }
-  return nullptr;
+const Program& thisProgram() {
+  // Fonts not read by now are not read at all.
+  static const Program program{kWorks, 1, rlim_t{1} << 30, closeFontFiles};
+  return program;
 }
 
 }  // namespace moravel::decoder
