@@ -2,7 +2,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-
+#include "engine/base/companion_files.h"
 #include "engine/base/engine_error.h"
 #include "engine/media_module/media_module.h"
 
@@ -13,16 +13,6 @@ namespace moravel::media {
 namespace {
 
 constexpr char kModuleName[] = "moravel-media.so";
-
-// The folder of the running program, from the kernel rather than PATH or the working
-// folder, so that no one else's file is loaded.
-std::string programFolder() {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return {};
-  self.resize(static_cast<std::size_t>(n));
-  return self.substr(0, self.rfind('/'));
-}
 
 struct Loaded {
   const MediaModule* module = nullptr;
@@ -72,17 +62,7 @@ const Loaded& loaded() {
 
 }  // namespace
 
-std::string mediaModulePath() {
-  const std::string folder = programFolder();
-  if (folder.empty()) return {};
-  // Beside the program (the build tree, the installed window), under libexec beside bin/
-  // (the installed recorder), or one folder up (the tests' and benches' programs).
-  for (const std::string& candidate : {folder + "/" + kModuleName, folder + "/../libexec/moravel/" + kModuleName,
-                                       folder + "/../" + kModuleName}) {
-    if (::access(candidate.c_str(), R_OK) == 0) return candidate;
-  }
-  return {};
-}
+std::string mediaModulePath() { return findCompanionFile(kModuleName, R_OK); }
 
 const MediaModule* mediaModule() { return loaded().module; }
 

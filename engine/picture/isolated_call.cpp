@@ -1,5 +1,6 @@
 #include "engine/picture/isolated_call.h"
 
+#include "engine/base/companion_files.h"
 #include "engine/base/write_all.h"
 
 #include <fcntl.h>
@@ -109,20 +110,6 @@ const char* programName(const std::string& work) {
   return isHeifWork(work) ? "moravel-heif-decoder" : "moravel-decoder";
 }
 
-std::string findDecoderProgram(const std::string& name) {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  if (n <= 0) return {};
-  self.resize(static_cast<std::size_t>(n));
-  const std::string folder = self.substr(0, self.rfind('/'));
-  // Beside the program (the build tree, the installed window), under libexec beside bin/
-  // (the installed recorder), or one folder up (the tests' and fuzz targets' programs).
-  for (const std::string& candidate : {folder + "/" + name, folder + "/../libexec/moravel/" + name,
-                                       folder + "/../" + name}) {
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -134,8 +121,8 @@ IsolatedStopCheck::IsolatedStopCheck(std::function<bool()> stopWanted)
 IsolatedStopCheck::~IsolatedStopCheck() { currentStopCheck = outer_; }
 
 std::string decoderProgram(const std::string& work) {
-  static const std::string metafiles = findDecoderProgram("moravel-decoder");
-  static const std::string heif = findDecoderProgram("moravel-heif-decoder");
+  static const std::string metafiles = findCompanionFile("moravel-decoder", X_OK);
+  static const std::string heif = findCompanionFile("moravel-heif-decoder", X_OK);
   return isHeifWork(work) ? heif : metafiles;
 }
 
