@@ -59,7 +59,44 @@ void readFontFile(const char* path) { fontFile(path); }
 
 void closeFontFiles() { closed = true; }
 
+bool fontFilesClosed() { return closed; }
+
+const std::vector<unsigned char>* closedFontFile(const char* path) { return closed ? fontFile(path) : nullptr; }
+
 }  // namespace moravel::decoder
+
+// The C library's stat and access, replaced for every library in this program: libwmf looks
+// at a font file before it hands the path to FreeType, for fonts the records name, and a
+// crafted file can name one that was not read ahead. Once the font files are closed these
+// answer from the copies read, without a system call, as FT_New_Face does: a path read is a
+// readable regular file of its size, any other is the first font read (its text is drawn in
+// that font), and without any font read nothing exists.
+extern "C" int stat(const char* __restrict path, struct stat* __restrict info) noexcept {
+  if (!moravel::decoder::fontFilesClosed()) return ::fstatat(AT_FDCWD, path, info, 0);
+  const std::vector<FT_Byte>* file = moravel::decoder::closedFontFile(path);
+  if (file == nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  *info = {};
+  info->st_mode = S_IFREG | 0444;
+  info->st_nlink = 1;
+  info->st_size = static_cast<off_t>(file->size());
+  return 0;
+}
+
+extern "C" int access(const char* path, int mode) noexcept {
+  if (!moravel::decoder::fontFilesClosed()) return ::faccessat(AT_FDCWD, path, mode, 0);
+  if (moravel::decoder::closedFontFile(path) == nullptr) {
+    errno = ENOENT;
+    return -1;
+  }
+  if ((mode & (W_OK | X_OK)) != 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return 0;
+}
 
 // FreeType's own entry points, replaced for every library in this program.
 extern "C" FT_Error FT_New_Face(FT_Library library, const char* path, FT_Long faceIndex, FT_Face* face) {

@@ -411,6 +411,21 @@ TEST(IsolatedChild, ConvertsEverySampleMetafileAsThisProcessDoes) {
   EXPECT_GT(compared, 10);
 }
 
+// A crafted metafile can name a font the records' first reading did not find (here a weight
+// that makes it bold); libwmf then looks at that font's file under the filter. It is shown
+// the first font read in its place, as FreeType is, and the picture converts with its text in
+// that font instead of the child being killed.
+TEST(IsolatedChild, AFontNotReadAheadIsReplacedNotForbidden) {
+  std::ifstream in(std::string(MORAVEL_SOURCE_DIR) + "/fuzz/seeds/wmf/font_not_read_ahead.wmf", std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(bytes.empty());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const IsolatedResult there = runIsolated("wmf", data, bytes.size(), 20000, qsizetype{64} << 20);
+  ASSERT_TRUE(there.output) << there.failure;
+  const std::string svg = there.output->toStdString();
+  EXPECT_NE(svg.find("<svg width=\"134\" height=\"26\""), std::string::npos) << svg.substr(0, 300);
+}
+
 TEST(IsolatedChild, AStopCheckEndsASleepingChildAtOnce) {
   const auto started = Clock::now();
   const IsolatedStopCheck stop([&] { return Clock::now() - started > std::chrono::milliseconds(100); });
