@@ -12,6 +12,7 @@
 #include "engine/avi/reserved_outputs.h"
 #include "engine/base/engine_error.h"
 #include "engine/base/file_descriptor.h"
+#include "engine/container/media_encoder.h"
 #include "engine/media_module/media_module.h"
 
 namespace moravel {

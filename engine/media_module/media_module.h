@@ -6,15 +6,26 @@
 // the soundtrack's samples, the bytes of a sound file) is handed to each call.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "engine/avi/audio_decoder.h"
-#include "engine/codecs/compressor.h"
-#include "engine/container/media_encoder.h"
+// Only declared here, so that the rooms that load the module (avi, codecs, container) need
+// not include one another through it; callers include the headers of what they call.
+namespace moravel::avi {
+class AudioDecoder;
+class ByteSource;
+}  // namespace moravel::avi
+namespace moravel::codecs {
+class Compressor;
+}  // namespace moravel::codecs
 
 namespace moravel::media {
+
+struct VideoSettings;
+struct MediaEncoderSetup;
+class MediaEncoder;
 
 // Changes whenever MediaModule or a type it passes changes: a module of another build is
 // refused rather than called wrongly.

@@ -7,10 +7,10 @@
 namespace moravel {
 namespace {
 
-// Header: width and height (32 bits each), then flags (bit 0 transparency, bit 1
-// premultiplied colours), three unused bytes, and the problem's length (32 bits), all in
-// this machine's byte order: both ends are the same program's build.
-constexpr std::uint8_t kAlpha = 1, kPremultiplied = 2;
+// Header: width and height (32 bits each), then flags (bit 0 transparency, the colours then
+// premultiplied), three unused bytes, and the problem's length (32 bits), all in this
+// machine's byte order: both ends are the same program's build.
+constexpr std::uint8_t kAlpha = 1;
 
 }  // namespace
 
@@ -25,7 +25,7 @@ std::string packDecodedPixels(const DecodedPixels& decoded) {
   const std::uint32_t width = static_cast<std::uint32_t>(decoded.width),
                       height = static_cast<std::uint32_t>(decoded.height);
   const std::uint32_t problemBytes = static_cast<std::uint32_t>(problem.size());
-  const std::uint8_t flags = decoded.alpha ? kAlpha | kPremultiplied : 0;
+  const std::uint8_t flags = decoded.alpha ? kAlpha : 0;
   std::string out(kPixelsHeaderBytes, '\0');
   std::memcpy(out.data(), &width, 4);
   std::memcpy(out.data() + 4, &height, 4);
@@ -53,7 +53,6 @@ std::optional<PackedPixels> unpackDecodedPixels(const std::uint8_t* data, std::s
   packed.width = static_cast<int>(width);
   packed.height = static_cast<int>(height);
   packed.alpha = (data[8] & kAlpha) != 0;
-  packed.premultiplied = (data[8] & kPremultiplied) != 0;
   if (rest == 0) return packed;
   if (rest != std::size_t{width} * height * 4) return std::nullopt;
   packed.rows = data + kPixelsHeaderBytes;

@@ -44,8 +44,7 @@ struct PackedPixels {
   std::string problem;
   int width = 0;
   int height = 0;
-  bool alpha = false;
-  bool premultiplied = false;
+  bool alpha = false;  // as DecodedPixels::alpha
   const std::uint8_t* rows = nullptr;  // null when the result holds no rows
 };
 // Null when the bytes are no result of packDecodedPixels: too short, sizes out of range, or

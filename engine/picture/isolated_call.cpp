@@ -110,7 +110,6 @@ const char* programName(const std::string& work) {
   return isHeifWork(work) ? "moravel-heif-decoder" : "moravel-decoder";
 }
 
-
 }  // namespace
 
 IsolatedStopCheck::IsolatedStopCheck(std::function<bool()> stopWanted)

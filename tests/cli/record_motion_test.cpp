@@ -19,20 +19,6 @@ namespace {
 using namespace clitest;
 
 constexpr int kWidth = 160, kHeight = 120;
-constexpr std::size_t kFrameBytes = std::size_t{kWidth} * kHeight * 3;
-
-std::vector<std::vector<std::uint8_t>> framesOf(const std::string& path) {
-  const ProcessResult r = testing::runProcess(
-      {"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-  std::vector<std::vector<std::uint8_t>> frames;
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  for (std::size_t at = 0; at + kFrameBytes <= r.out.size(); at += kFrameBytes) {
-    frames.emplace_back(r.out.begin() + static_cast<std::ptrdiff_t>(at),
-                        r.out.begin() + static_cast<std::ptrdiff_t>(at + kFrameBytes));
-  }
-  return frames;
-}
-
 // The mean absolute change of every byte from one frame to the next.
 double change(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
   double sum = 0;
@@ -61,7 +47,7 @@ TEST(RecorderMotion, TestCardGlidesSteadily) {
   EXPECT_EQ(video->at("r_frame_rate"), "25/1");
   EXPECT_EQ(video->at("nb_read_frames"), "100");
   EXPECT_NEAR(std::atof(video->at("duration").c_str()), 4.0, 0.001);
-  const auto frames = framesOf(out);
+  const auto frames = testing::decodeVideoFrames(out, "rgb24", kWidth, kHeight);
   ASSERT_EQ(frames.size(), 100u);
   for (const int picture : {0, 1}) {
     SCOPED_TRACE(picture);
@@ -94,7 +80,7 @@ TEST(RecorderMotion, FillCoversFitStaysWhole) {
     const ProcessResult r = record({"-o", out, "-W", std::to_string(kWidth), "-H", std::to_string(kHeight), "-t",
                                     "1000", "--motion", "--framing", framing, tall, tall});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    const auto frames = framesOf(out);
+    const auto frames = testing::decodeVideoFrames(out, "rgb24", kWidth, kHeight);
     ASSERT_EQ(frames.size(), 50u);
     for (std::size_t k = 0; k < frames.size(); ++k) {
       const auto& f = frames[k];
